@@ -1,0 +1,211 @@
+// Decimal input conversion against the public corpus in SSHSUM_CORPUS_DIR:
+//   decimal_binary64.tsv, double_rounding.tsv: every row, the 53-bit column
+//     under the 53-bit precision control and the 64-bit column under the
+//     64-bit one, and the path column.
+//   long_path_tokens.txt: every token within one unit in the last place of
+//     glibc strtod's correctly rounded value.
+#include "input/text_to_binary64.hpp"
+#include "input/x87_precision_guard.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sshsum {
+namespace {
+
+using testing::X87PrecisionGuard;
+
+struct Row {
+  std::string token;
+  std::string path;
+  std::uint64_t expected_53;
+  std::uint64_t expected_64;
+};
+
+std::vector<Row> read_table(const std::string &name) {
+  std::ifstream in(std::string(SSHSUM_CORPUS_DIR) + "/" + name);
+  std::vector<Row> rows;
+  std::string line;
+  std::getline(in, line); // header
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    Row r;
+    std::string b53, b64;
+    std::getline(fields, r.token, '\t');
+    std::getline(fields, r.path, '\t');
+    std::getline(fields, b53, '\t');
+    std::getline(fields, b64, '\t');
+    r.expected_53 = std::strtoull(b53.c_str(), nullptr, 16);
+    r.expected_64 = std::strtoull(b64.c_str(), nullptr, 16);
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+const char *path_name(ConversionPath p) {
+  switch (p) {
+  case ConversionPath::integer:
+    return "integer";
+  case ConversionPath::short_first:
+    return "short1";
+  case ConversionPath::short_second:
+    return "short2";
+  case ConversionPath::long_path:
+    return "long";
+  default:
+    return "special";
+  }
+}
+
+// Runs every row under one precision setting; returns the mismatches.
+int check_table(const std::vector<Row> &rows, std::uint16_t precision) {
+  const X87PrecisionGuard guard(precision);
+  int failures = 0;
+  for (const Row &r : rows) {
+    const TracedConversion c =
+        text_to_binary64_traced(r.token.data(), r.token.size());
+    const std::uint64_t expected =
+        precision == kX87Precision53 ? r.expected_53 : r.expected_64;
+    const std::uint64_t got = std::bit_cast<std::uint64_t>(c.result.value);
+    if (got != expected || c.result.status != 0 ||
+        r.path != path_name(c.path)) {
+      if (++failures <= 10)
+        ADD_FAILURE() << r.token << ": got " << std::hex << got << " via "
+                      << path_name(c.path) << ", expected " << expected
+                      << " via " << r.path;
+    }
+  }
+  return failures;
+}
+
+TEST(InputConversionCorpus, PublicTableUnderBothPrecisions) {
+  const std::vector<Row> rows = read_table("decimal_binary64.tsv");
+  ASSERT_EQ(rows.size(), 37844u);
+  EXPECT_EQ(check_table(rows, kX87Precision53), 0);
+  EXPECT_EQ(check_table(rows, kX87Precision64), 0);
+}
+
+TEST(InputConversionCorpus, DoubleRoundingTableUnderBothPrecisions) {
+  const std::vector<Row> rows = read_table("double_rounding.tsv");
+  ASSERT_EQ(rows.size(), 300u);
+  for (const Row &r : rows)
+    ASSERT_NE(r.expected_53, r.expected_64) << r.token;
+  EXPECT_EQ(check_table(rows, kX87Precision53), 0);
+  EXPECT_EQ(check_table(rows, kX87Precision64), 0);
+}
+
+TEST(InputConversionCorpus, ReentrantAcrossThreadsWithTheirOwnSettings) {
+  // Two threads convert the same tokens at once, one under each setting
+  // (the x87 control word is per thread). Nothing is shared, so each must
+  // see its own column.
+  const std::vector<Row> rows = read_table("double_rounding.tsv");
+  ASSERT_FALSE(rows.empty());
+  int failures[2] = {0, 0};
+  auto work = [&rows](std::uint16_t precision, int &failed) {
+    const X87PrecisionGuard guard(precision);
+    for (int round = 0; round < 50; ++round)
+      for (const Row &r : rows) {
+        const Binary64Conversion c =
+            text_to_binary64(r.token.data(), r.token.size(), true);
+        const std::uint64_t expected =
+            precision == kX87Precision53 ? r.expected_53 : r.expected_64;
+        failed += std::bit_cast<std::uint64_t>(c.value) != expected;
+      }
+  };
+  std::thread first(work, kX87Precision53, std::ref(failures[0]));
+  std::thread second(work, kX87Precision64, std::ref(failures[1]));
+  first.join();
+  second.join();
+  EXPECT_EQ(failures[0], 0);
+  EXPECT_EQ(failures[1], 0);
+}
+
+TEST(InputConversionCorpus, ExampleDataFileUnderBothSettings) {
+  // Every value of the example data file. Oracles: glibc strtod (correctly
+  // rounded) for the 53-bit setting; for the 64-bit setting glibc strtold
+  // (correctly rounded to a 64-bit significand) stored to binary64, which
+  // is exactly the double rounding the short path performs.
+  std::ifstream in(std::string(SSHSUM_SOURCE_DIR) + "/examples/Dat/ssh.dat");
+  std::vector<std::string> tokens;
+  for (std::string token; in >> token;)
+    tokens.push_back(token);
+  ASSERT_EQ(tokens.size(), 64u * 120u);
+  int differ = 0;
+  for (const std::uint16_t precision : {kX87Precision53, kX87Precision64}) {
+    const X87PrecisionGuard guard(precision);
+    for (const std::string &token : tokens) {
+      const Binary64Conversion c =
+          text_to_binary64(token.data(), token.size(), true);
+      const double expected =
+          precision == kX87Precision53
+              ? std::strtod(token.c_str(), nullptr)
+              : static_cast<double>(std::strtold(token.c_str(), nullptr));
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(c.value),
+                std::bit_cast<std::uint64_t>(expected))
+          << token;
+      if (precision == kX87Precision64)
+        differ += std::strtod(token.c_str(), nullptr) != c.value;
+    }
+  }
+  // The file holds 7.9780335 and at least seven more values chosen to round
+  // differently (random values may add a few).
+  EXPECT_GE(differ, 8);
+}
+
+// glibc strtod, correctly rounded; the corpus tokens use only "e"/"E".
+double correctly_rounded(const std::string &token) {
+  return std::strtod(token.c_str(), nullptr);
+}
+
+TEST(InputConversionCorpus, LongPathTokensWithinOneUnit) {
+  std::ifstream in(std::string(SSHSUM_CORPUS_DIR) + "/long_path_tokens.txt");
+  std::vector<std::string> tokens;
+  for (std::string line; std::getline(in, line);)
+    tokens.push_back(line);
+  ASSERT_EQ(tokens.size(), 7727u);
+
+  // The long path is integer arithmetic: same under both settings.
+  for (const std::uint16_t precision : {kX87Precision53, kX87Precision64}) {
+    const X87PrecisionGuard guard(precision);
+    int failures = 0, off_by_one = 0;
+    for (const std::string &token : tokens) {
+      const TracedConversion c =
+          text_to_binary64_traced(token.data(), token.size());
+      // All corpus tokens are positive, so the bit patterns are ordered
+      // like the values, and one step past the largest finite value is
+      // infinity, one step below the smallest subnormal is +0.
+      const auto got = std::bit_cast<std::int64_t>(c.result.value);
+      const auto want = std::bit_cast<std::int64_t>(correctly_rounded(token));
+      const std::int64_t distance = got > want ? got - want : want - got;
+      off_by_one += distance == 1;
+      const bool infinite = std::isinf(c.result.value);
+      const bool ok = c.path == ConversionPath::long_path ||
+                      (c.path == ConversionPath::too_large && infinite) ||
+                      (c.path == ConversionPath::zero && got == 0);
+      if (!ok || distance > 1 || c.result.status != (infinite ? 8 : 0)) {
+        if (++failures <= 10)
+          ADD_FAILURE() << token << ": got " << c.result.value << " status "
+                        << c.result.status << ", strtod "
+                        << correctly_rounded(token);
+      }
+    }
+    EXPECT_EQ(failures, 0);
+    // Not a requirement, a sanity figure: the off-by-one results are rare.
+    EXPECT_LT(off_by_one, 100);
+    RecordProperty("off_by_one", off_by_one);
+  }
+}
+
+} // namespace
+} // namespace sshsum
