@@ -1,0 +1,374 @@
+// The dataset reader over in-memory files. Each case gives the text of a
+// whole file and the outcome worked out by hand: the error number, and the
+// 120 elements of record column 1 (the remaining 63 reads take filler lines
+// of "120*1", so columns 2..64 must be all 1 after a complete run). Every
+// case is read twice, in one piece through a large buffer and in chunks of
+// a few bytes through a tiny one, and must give the same bits both times
+// (so a short read is never taken for the end of the file: a line feed
+// added after one would split a line in two).
+
+#include "input/dataset_reader.hpp"
+#include "input/list_read.hpp"
+#include "input/text_to_binary64.hpp"
+#include "io/units.hpp"
+
+#include "../../fuzz/reader_fuzz_check.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace sshsum {
+namespace {
+
+using fuzzing::MemorySource;
+using fuzzing::read_memory_dataset;
+using fuzzing::ReaderOutcome;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// 63 filler reads, each one line of 120 ones.
+std::string filler(int lines = 63, const char *end = "\n") {
+  std::string text;
+  for (int i = 0; i < lines; ++i)
+    text += std::string("120*1") + end;
+  return text;
+}
+
+// The expected column: `head`, then `tail` up to element 120.
+std::vector<double> column(std::vector<double> head, double tail = 7.0) {
+  head.resize(kValuesPerRecord, tail);
+  return head;
+}
+
+// "v v v ... v" with n values.
+std::string values(int n, const char *v = "1") {
+  std::string text;
+  for (int i = 0; i < n; ++i)
+    text += std::string(i ? " " : "") + v;
+  return text;
+}
+
+std::uint64_t bits(double x) {
+  std::uint64_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+struct ReaderCase {
+  const char *name;
+  std::string text;
+  int error;
+  std::vector<double> column1; // empty: not checked
+};
+
+ReaderOutcome read_both_ways(const std::string &text) {
+  const auto *data = reinterpret_cast<const std::uint8_t *>(text.data());
+  ReaderOutcome whole = read_memory_dataset({data, text.size()}, 1 << 16);
+  const ReaderOutcome chunked =
+      read_memory_dataset({data, text.size(), 0, 3}, 3);
+  EXPECT_TRUE(fuzzing::same_outcome(whole, chunked));
+  return whole;
+}
+
+void check_case(const ReaderCase &c) {
+  SCOPED_TRACE(c.name);
+  const ReaderOutcome got = read_both_ways(c.text);
+  EXPECT_EQ(got.error, c.error);
+  for (std::size_t k = 0; k < c.column1.size(); ++k) {
+    const double want = c.column1[k];
+    const double have = got.array->at(static_cast<int>(k) + 1, 1);
+    if (std::isnan(want))
+      EXPECT_TRUE(std::isnan(have)) << "element " << k + 1;
+    else
+      EXPECT_EQ(bits(have), bits(want))
+          << "element " << k + 1 << ": " << have << " instead of " << want;
+  }
+  if (c.error == 0) {
+    for (int j = 2; j <= kRecordCount; ++j)
+      for (int i = 1; i <= kValuesPerRecord; ++i)
+        ASSERT_EQ(got.array->at(i, j), 1.0) << "(" << i << ", " << j << ")";
+  }
+}
+
+TEST(ReaderTable, SeparatorsRecordsRepeatsAndErrors) {
+  const std::string f = filler();
+  const std::vector<ReaderCase> cases = {
+      // Separators: blanks, tabs, one comma with blanks around it.
+      {"blanks", "1 2 3 117*7\n" + f, 0, column({1, 2, 3})},
+      {"commas tabs blanks", "1,2\t3   4 , 5\t,\t6 114*7\n" + f, 0,
+       column({1, 2, 3, 4, 5, 6})},
+      {"split over lines with blank lines", "1 2\n\n   \n\t\n3\n4 116*7\n" + f,
+       0, column({1, 2, 3, 4})},
+      {"1 000 is two values", "1 000 118*7\n" + f, 0, column({1, 0})},
+      // Null values.
+      {"comma first in a read", ",1.0 118*7\n" + f, 0, column({0, 1})},
+      {"comma after a blank line at the start", "\n  ,1.0 118*7\n" + f, 0,
+       column({0, 1})},
+      {"two commas", "1.0,,2.0 117*7\n" + f, 0, column({1, 0, 2})},
+      {"three commas", "1.0,,,2.0 116*7\n" + f, 0, column({1, 0, 0, 2})},
+      {"commas with blanks", "1.0 , , 2.0 117*7\n" + f, 0, column({1, 0, 2})},
+      {"line end then comma", "1.0\n,2.0 118*7\n" + f, 0, column({1, 2})},
+      {"comma, line end, comma", "1.0,\n,2.0 117*7\n" + f, 0,
+       column({1, 0, 2})},
+      {"two commas, line end, comma", "1,,\n,5 116*7\n" + f, 0,
+       column({1, 0, 0, 5})},
+      {"line end then two commas", "1\n,,5 117*7\n" + f, 0, column({1, 0, 5})},
+      // Repeat counts.
+      {"3*2.5", "3*2.5 117*7\n" + f, 0, column({2.5, 2.5, 2.5})},
+      {"3* then blank", "3* 117*7\n" + f, 0, column({0, 0, 0})},
+      {"3* then comma", "4,3*,116*7\n" + f, 0, column({4, 0, 0, 0})},
+      {"3* at the end of a line", "3*\n117*7\n" + f, 0, column({0, 0, 0})},
+      {"0* acts as 1", "0*2.5 119*7\n" + f, 0, column({2.5})},
+      {"negative count acts as 1", "-5*2.5 119*7\n" + f, 0, column({2.5})},
+      {"200*0 stops at the read's end", "200*0\n" + f, 0, column({}, 0.0)},
+      {"largest count", "2147483647*3\n" + f, 0, column({}, 3.0)},
+      {"count beyond 32 bits", "2147483648*3\n" + f, 64, {}},
+      {"count not an integer", "1.5*2\n" + f, 64, {}},
+      {"lone asterisk", "*2\n" + f, 59, {}},
+      {"repeat of a repeat", "3*4*5\n" + f, 59, {}},
+      // Slash.
+      {"slash ends the read", "1.0 2.0 / 9 9\n" + f, 0, column({1, 2}, 0)},
+      {"slash after a repeat", "2*5/\n" + f, 0, column({5, 5}, 0)},
+      // Line ends.
+      {"CR LF", "1 2\r\n3 117*7\r\n" + filler(63, "\r\n"), 0,
+       column({1, 2, 3})},
+      {"CR CR LF", "1 2\r\r\n3 117*7\r\r\n" + filler(63, "\r\r\n"), 0,
+       column({1, 2, 3})},
+      {"CR inside a line is a blank before a value", "1 \r2 \r\r 118*7\n" + f,
+       0, column({1, 2})},
+      {"CR only: one record", "1 \r2 \r118*7 \r", 24, column({1, 2})},
+      {"CR only: number then CR", "1.0\r2.0\r", 59, column({}, 0)},
+      {"last line without LF", "120*7\n" + filler(62) + "120*1", 0, column({})},
+      {"last line ends in CRs without LF", "120*7\n" + filler(62) + "120*1\r",
+       0, column({})},
+      // The end of a read: the rest of its line is never looked at.
+      {"121st value never looked at", values(120, "7") + " abc ;;\n" + f, 0,
+       column({})},
+      {"1.5abc as the 120th token", values(119, "7") + " 1.5abc\n" + f, 59,
+       column(std::vector<double>(119, 7.0), 0)},
+      {"all values on one line", values(7680, "7") + "\n", 24, column({})},
+      // Ends of file.
+      {"empty file", "", 24, column({}, 0)},
+      {"too few values", "1 2 3\n", 24, column({1, 2, 3}, 0)},
+      {"file ends before the last read", "120*7\n" + filler(62), 24,
+       column({})},
+      // Byte rules.
+      {"byte-order mark",
+       "\xEF\xBB\xBF"
+       "1.0 119*7\n" +
+           f,
+       59, column({}, 0)},
+      {"sign apart from its digits", "- 1\n" + f, 59, {}},
+      {"semicolon", "1.0;2.0\n" + f, 59, {}},
+      {"trailing exponent sign", "1 1.0E-\n" + f, 59, column({1}, 0)},
+      {"lone point", ".\n" + f, 59, {}},
+      {"two points", "1.2.3\n" + f, 59, {}},
+      {"two signs", "+-1\n" + f, 59, {}},
+      {"NUL byte",
+       std::string("1", 1) + std::string("\0", 1) + "\n" + f,
+       59,
+       {}},
+      {"1.0E400 refused", "1E400\n" + f, 64, {}},
+      // Logical and quoted items.
+      {"logical T", "T\n" + f, 64, {}},
+      {"logical .TRUE.", "2 .TRUE.\n" + f, 64, column({2}, 0)},
+      {"quoted item", "'1.0'\n" + f, 64, {}},
+      {"quoted item over a line end", "5 'it''s\n over' 1\n" + f, 64,
+       column({5}, 0)},
+      {"file ends inside a quoted item", "5 \"ab\"\"\nc", 59, column({5}, 0)},
+      // Pairs.
+      {"pair", "(1.5, 2.5) 119*7\n" + f, 0, column({1.5})},
+      {"pair over lines", "( 1.5 ,\n +2.5E3\n ) 119*7\n" + f, 0, column({1.5})},
+      {"repeated pair", "3*(1.5,2.5) 117*7\n" + f, 0, column({1.5, 1.5, 1.5})},
+      {"pair with a word", "(1.5,-inf) 119*7\n" + f, 0, column({1.5})},
+      {"sign after the exponent letter of y", "(1.5, 2.5E-3)\n" + f, 59,
+       column({1.5}, 0)},
+      {"pair without y", "(1.5)\n" + f, 59, column({1.5}, 0)},
+      {"nested parenthesis", "((1,2))\n" + f, 59, {}},
+      {"closing parenthesis alone", "1 )\n" + f, 59, column({1}, 0)},
+      {"pair of a logical", "(T,1)\n" + f, 64, {}},
+      // Values that every correct conversion gives.
+      {"exact values", "-0 0.5 -2.25 1e3 1d2 1Q2 +.5 100. 112*7\n" + f, 0,
+       column({-0.0, 0.5, -2.25, 1000, 100, 100, 0.5, 100})},
+      {"infinities and NaN", "Infinity -INF nan +NaN 116*7\n" + f, 0,
+       column({kInf, -kInf, kNaN, kNaN})},
+      {"extremes", "4.9E-324 1E-400 -1E-400 117*7\n" + f, 0,
+       column({std::numeric_limits<double>::denorm_min(), 0.0, -0.0})},
+      {"longest words", "+INFINITY -iNfInItY 118*7\n" + f, 0,
+       column({kInf, -kInf})},
+      {"INFINITE refused", "INFINITE\n" + f, 64, {}},
+  };
+  for (const ReaderCase &c : cases)
+    check_case(c);
+}
+
+// Forms that only the exact conversion accepts or refuses; the placeholder
+// conversion in use before it (a plain strtod) does not know them.
+TEST(ReaderTable, ConversionForms) {
+  if (text_to_binary64("1.0-5", 5, true).status != kConversionOk)
+    GTEST_SKIP() << "the exact decimal conversion is not in place yet";
+  const std::string f = filler();
+  const std::vector<ReaderCase> cases = {
+      {"exponent forms", "1.0-5 1E -.5E-3 1+2 116*7\n" + f, 0,
+       column({std::strtod("1e-5", nullptr), 1, -0.0005, 100})},
+      {"NaN(1) is a word", "NaN(1)\n" + f, 64, {}},
+      {"1E5. passes the byte rules", "1E5.\n" + f, 64, {}},
+      {"1+2+3 passes the byte rules", "1+2+3\n" + f, 64, {}},
+  };
+  for (const ReaderCase &c : cases)
+    check_case(c);
+}
+
+// A read stores each value as it goes: the values before an error stay,
+// reads before the failing one are complete.
+TEST(ReaderTable, ValuesBeforeAnErrorStay) {
+  const std::string text = "120*2\n" + values(50, "3") + " x\n";
+  const ReaderOutcome got = read_both_ways(text);
+  EXPECT_EQ(got.error, 59);
+  for (int i = 1; i <= 120; ++i) {
+    EXPECT_EQ(got.array->at(i, 1), 2.0);
+    EXPECT_EQ(got.array->at(i, 2), i <= 50 ? 3.0 : 0.0);
+  }
+  EXPECT_EQ(got.array->at(1, 3), 0.0);
+}
+
+// A source that fails: 39, whatever point of a record it fails at.
+TEST(ReaderTable, FailingReadIsError39) {
+  const std::string text = "120*2\n" + filler();
+  for (std::size_t fail_at : {std::size_t{0}, std::size_t{3}, std::size_t{9}}) {
+    const auto *data = reinterpret_cast<const std::uint8_t *>(text.data());
+    const ReaderOutcome got =
+        read_memory_dataset({data, text.size(), 0, 1, fail_at}, 4);
+    EXPECT_EQ(got.error, 39) << fail_at;
+  }
+}
+
+// The first block of the buffer cannot be allocated: 41. (Under ASan an
+// allocation this large stops the process instead of failing.)
+TEST(ReaderTable, NoMemoryForTheBufferIsError41) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "ASan does not let an allocation fail";
+#else
+  const std::string text = "120*2\n";
+  MemorySource source{reinterpret_cast<const std::uint8_t *>(text.data()),
+                      text.size()};
+  RecordInput in(ByteSource{fuzzing::read_memory, &source},
+                 std::size_t{1} << 62);
+  double values[kValuesPerRecord] = {};
+  EXPECT_EQ(read_column(in, values), 41);
+  EXPECT_EQ(values[0], 0.0);
+#endif
+}
+
+long read_string(void *context, char *buffer, std::size_t capacity) {
+  auto &source = *static_cast<MemorySource *>(context);
+  return fuzzing::read_memory(&source, buffer, capacity);
+}
+
+// The buffer holds a block of the file, never a whole line: the tail of a
+// long line after the 120th value, and long runs of blanks and commas
+// within a read, pass through it at its first size. Only a token longer
+// than the buffer makes it grow.
+TEST(ReaderMemory, LongLinesKeepTheBufferAtItsBlockSize) {
+  constexpr std::size_t kBlock = 4096;
+  std::string text = values(200, "1.25") + std::string(1 << 20, ' ') +
+                     values(100000, "9") + "\n";
+  // Runs of blanks, carriage returns (inside the line, and directly before
+  // its line feed after a token) and blanks around a comma.
+  text += "5" + std::string(1 << 20, ' ') + "6 " + std::string(1 << 20, '\r') +
+          std::string(1 << 20, '\t') + " 7 ," + std::string(1 << 20, ' ') +
+          ", 8" + std::string(1 << 20, '\r') + "\n116*4\n";
+  MemorySource source{reinterpret_cast<const std::uint8_t *>(text.data()),
+                      text.size()};
+  RecordInput in(ByteSource{read_string, &source}, kBlock);
+  double first[kValuesPerRecord] = {}, second[kValuesPerRecord] = {};
+  ASSERT_EQ(read_column(in, first), 0);
+  ASSERT_EQ(read_column(in, second), 0);
+  EXPECT_EQ(in.capacity, kBlock);
+  for (double v : first)
+    EXPECT_EQ(v, 1.25);
+  EXPECT_EQ(second[0], 5.0);
+  EXPECT_EQ(second[1], 6.0);
+  EXPECT_EQ(second[2], 7.0);
+  EXPECT_EQ(second[3], 0.0); // ", ," : a null value
+  EXPECT_EQ(second[4], 8.0);
+  EXPECT_EQ(second[5], 4.0);
+  EXPECT_EQ(second[119], 4.0);
+
+  // A value word of 1 MiB is refused once it is longer than any word.
+  const std::string word = "5 NAN" + std::string(1 << 20, 'A') + "\n";
+  MemorySource long_word{reinterpret_cast<const std::uint8_t *>(word.data()),
+                         word.size()};
+  RecordInput refused(ByteSource{read_string, &long_word}, kBlock);
+  EXPECT_EQ(read_column(refused, first), 64);
+  EXPECT_EQ(refused.capacity, kBlock);
+
+  // A token of 400 bytes ("0...01" is 1) needs a buffer that holds it: a
+  // buffer of 64 bytes doubles up to 512.
+  const std::string token = std::string(399, '0') + "1 119*2\n";
+  MemorySource long_token{reinterpret_cast<const std::uint8_t *>(token.data()),
+                          token.size()};
+  RecordInput grows(ByteSource{read_string, &long_token}, 64);
+  ASSERT_EQ(read_column(grows, first), 0);
+  EXPECT_EQ(first[0], 1.0);
+  EXPECT_EQ(first[1], 2.0);
+  EXPECT_EQ(grows.capacity, 512u);
+}
+
+// The whole reader over a real file on unit 2: a complete read, and an
+// error that ends the process with its number as exit status.
+class ReaderUnit : public ::testing::Test {
+protected:
+  std::string path_;
+  UnitRecord *unit_ = nullptr;
+  void open_file(const std::string &text) {
+    char name[] = "/tmp/sshsum_reader_XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    path_ = name;
+    ASSERT_EQ(write(fd, text.data(), text.size()),
+              static_cast<ssize_t>(text.size()));
+    close(fd);
+    unit_ =
+        &open_unit(kDataUnit, path_.c_str(), path_.size(), "OLD", "formatted");
+  }
+  void TearDown() override {
+    if (unit_ != nullptr)
+      close_unit(kDataUnit);
+    if (!path_.empty())
+      unlink(path_.c_str());
+  }
+};
+
+TEST_F(ReaderUnit, ReadsAFileOnTheUnit) {
+  open_file("1 2 3 117*7\r\n" + filler());
+  auto array = std::make_unique<DatasetArray>();
+  read_dataset(*unit_, *array);
+  EXPECT_EQ(array->at(1, 1), 1.0);
+  EXPECT_EQ(array->at(3, 1), 3.0);
+  EXPECT_EQ(array->at(4, 1), 7.0);
+  EXPECT_EQ(array->at(120, 64), 1.0);
+}
+
+TEST_F(ReaderUnit, AnErrorEndsTheRunWithItsNumber) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  open_file("1 2 x\n");
+  EXPECT_EXIT(
+      {
+        DatasetArray array;
+        read_dataset(*unit_, array);
+      },
+      ::testing::ExitedWithCode(59), "severe \\(59\\)");
+}
+
+} // namespace
+} // namespace sshsum
