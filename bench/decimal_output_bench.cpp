@@ -2,7 +2,7 @@
 // 34 significant digits of binary128 values against quadmath_snprintf, 16
 // of binary64 values against snprintf. Both sides see the same values.
 
-#include "report/decimal_output.hpp"
+#include "report/decimal/decimal_output.hpp"
 
 #include <benchmark/benchmark.h>
 

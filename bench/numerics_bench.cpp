@@ -53,10 +53,16 @@ BENCHMARK(BM_InterleavedSumScalarPeer);
 
 void BM_SevenBinary64Sums(benchmark::State &state) {
   auto data = make_data();
-  SumResults r;
   for (auto _ : state) {
-    compute_binary64_sums(*data, r);
-    benchmark::DoNotOptimize(r);
+    benchmark::DoNotOptimize(interleaved_sum(*data, VisitingOrder::storage));
+    benchmark::DoNotOptimize(
+        interleaved_sum(*data, VisitingOrder::records_reversed));
+    benchmark::DoNotOptimize(interleaved_sum(*data, VisitingOrder::storage));
+    benchmark::DoNotOptimize(
+        interleaved_sum(*data, VisitingOrder::positions_reversed));
+    const double plus = interleaved_sum_positive(*data);
+    const double minus = interleaved_sum_negative(*data);
+    benchmark::DoNotOptimize(add_binary64(plus, minus));
   }
   state.SetItemsProcessed(state.iterations() * 6 * kDatasetSize);
 }
@@ -64,10 +70,9 @@ BENCHMARK(BM_SevenBinary64Sums);
 
 void BM_Extremes(benchmark::State &state) {
   auto data = make_data();
-  SumResults r;
   for (auto _ : state) {
-    compute_extremes(*data, r);
-    benchmark::DoNotOptimize(r);
+    benchmark::DoNotOptimize(dataset_max(*data));
+    benchmark::DoNotOptimize(dataset_min(*data));
   }
   state.SetItemsProcessed(state.iterations() * 2 * kDatasetSize);
 }
@@ -93,10 +98,9 @@ BENCHMARK(BM_ExtremesScalarPeer);
 
 void BM_Binary128Sums(benchmark::State &state) {
   auto data = make_data();
-  SumResults r;
   for (auto _ : state) {
-    compute_binary128_sums(*data, r);
-    benchmark::DoNotOptimize(r);
+    benchmark::DoNotOptimize(position_major_sum128(*data));
+    benchmark::DoNotOptimize(storage_order_sum128(*data));
   }
   state.SetItemsProcessed(state.iterations() * 2 * kDatasetSize);
 }

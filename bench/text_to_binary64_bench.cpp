@@ -4,7 +4,7 @@
 //   Digits17: 17 significant digits, as printed to round-trip a binary64.
 //   LongPath: 17 to 20 digits with exponents across the whole range.
 // Each iteration converts the whole set; items/s is tokens per second.
-#include "input/text_to_binary64.hpp"
+#include "input/decimal/text_to_binary64.hpp"
 #include "platform/processor_state.hpp"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 // every result: statuses, digit counts, a nonzero leading digit, fields of
 // exactly their width that start with a blank.
 
-#include "report/decimal_output.hpp"
+#include "report/decimal/decimal_output.hpp"
 #include "report/number_field.hpp"
 
 #include <algorithm>

@@ -12,7 +12,7 @@
 // pass when it got that far. Finally the conversion itself gets the input.
 
 #include "input/dataset_reader.hpp"
-#include "input/text_to_binary64.hpp"
+#include "input/decimal/text_to_binary64.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // (which glibc strtod reads the same way) the value lies within one unit in
 // the last place of the correctly rounded value, and without an exponent it
 // equals the value of the same text with "E0" appended.
-#include "input/text_to_binary64.hpp"
+#include "input/decimal/text_to_binary64.hpp"
 #include "platform/processor_state.hpp"
 
 #include <bit>

@@ -7,7 +7,7 @@
 
 #include "input/number_token.hpp"
 
-#include "input/text_to_binary64.hpp"
+#include "input/decimal/text_to_binary64.hpp"
 
 namespace sshsum {
 namespace {

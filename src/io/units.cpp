@@ -9,7 +9,7 @@
 
 #include "io/errors.hpp"
 #include "io/file_names.hpp"
-#include "io/terminators.hpp"
+#include "io/record_terminators.hpp"
 #include "platform/file_system.hpp"
 
 #include <cerrno>

@@ -20,9 +20,4 @@ Binary128 storage_order_sum128(const DatasetArray &data) {
   return sum;
 }
 
-void compute_binary128_sums(const DatasetArray &ssh, SumResults &results) {
-  results.sum_row_16 = position_major_sum128(ssh);
-  results.sum_col_16 = storage_order_sum128(ssh);
-}
-
 } // namespace sshsum

@@ -7,7 +7,6 @@
 
 #include "numerics/binary128.hpp"
 #include "numerics/dataset_array.hpp"
-#include "run/sum_results.hpp"
 
 namespace sshsum {
 
@@ -16,8 +15,5 @@ Binary128 position_major_sum128(const DatasetArray &data);
 
 // Storage order: j = 1..64 outer, i = 1..120 inner.
 Binary128 storage_order_sum128(const DatasetArray &data);
-
-// Fills `sum_row_16` (position-major), then `sum_col_16` (storage order).
-void compute_binary128_sums(const DatasetArray &ssh, SumResults &results);
 
 } // namespace sshsum

@@ -98,21 +98,6 @@ double interleaved_sum_negative(const DatasetArray &data) {
   return storage_order_sum(data, keep_negative);
 }
 
-void compute_binary64_sums(const DatasetArray &ssh, SumResults &results) {
-  results.sum_row = interleaved_sum(ssh, VisitingOrder::storage);
-  results.sum_row_reverse =
-      interleaved_sum(ssh, VisitingOrder::records_reversed);
-  results.sum_col = interleaved_sum(ssh, VisitingOrder::storage);
-  results.sum_col_reverse =
-      interleaved_sum(ssh, VisitingOrder::positions_reversed);
-  results.sum_plus = interleaved_sum_positive(ssh);
-  results.sum_minus = interleaved_sum_negative(ssh);
-  results.sum_plus_minus = results.sum_plus + results.sum_minus;
-}
-
-void compute_extended_sums(const DatasetArray &ssh_ext, SumResults &results) {
-  results.sum_row_10 = interleaved_sum(ssh_ext, VisitingOrder::storage);
-  results.sum_col_10 = interleaved_sum(ssh_ext, VisitingOrder::storage);
-}
+double add_binary64(double a, double b) { return a + b; }
 
 } // namespace sshsum

@@ -11,7 +11,6 @@
 // run has set them. Nothing is fused, reassociated or carried wider.
 
 #include "numerics/dataset_array.hpp"
-#include "run/sum_results.hpp"
 
 namespace sshsum {
 
@@ -32,13 +31,8 @@ double interleaved_sum_positive(const DatasetArray &data);
 // otherwise +0.0.
 double interleaved_sum_negative(const DatasetArray &data);
 
-// The seven sums over `ssh`, in this order: sum_row, sum_row_reverse,
-// sum_col, sum_col_reverse, sum_plus, sum_minus, then sum_plus_minus as the
-// single addition sum_plus + sum_minus.
-void compute_binary64_sums(const DatasetArray &ssh, SumResults &results);
-
-// The two sums over the second reading: sum_row_10, then sum_col_10, both
-// in storage order.
-void compute_extended_sums(const DatasetArray &ssh_ext, SumResults &results);
+// One binary64 addition under the current MXCSR (sum_plus_minus is the
+// single addition sum_plus + sum_minus).
+double add_binary64(double a, double b);
 
 } // namespace sshsum

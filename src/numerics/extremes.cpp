@@ -34,9 +34,4 @@ double dataset_min(const DatasetArray &data) {
   return _mm_cvtsd_f64(_mm_min_sd(lanes, l1));
 }
 
-void compute_extremes(const DatasetArray &ssh, SumResults &results) {
-  results.ssh_max = dataset_max(ssh);
-  results.ssh_min = dataset_min(ssh);
-}
-
 } // namespace sshsum

@@ -4,7 +4,6 @@
 // semantics of the run (denormals-are-zero acts when MXCSR has it on).
 
 #include "numerics/dataset_array.hpp"
-#include "run/sum_results.hpp"
 
 namespace sshsum {
 
@@ -20,8 +19,5 @@ double dataset_max(const DatasetArray &data);
 // The mirror image: lanes start at +Infinity, a value replaces its lane when
 // it compares less, the result is L0 if L0 < L1, otherwise L1.
 double dataset_min(const DatasetArray &data);
-
-// Fills `ssh_max`, then `ssh_min`.
-void compute_extremes(const DatasetArray &ssh, SumResults &results);
 
 } // namespace sshsum

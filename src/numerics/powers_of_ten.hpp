@@ -27,7 +27,8 @@ struct Power128 {
   std::uint64_t hi;
   std::uint64_t lo;
   std::int32_t exponent;
-  friend constexpr bool operator==(const Power128 &, const Power128 &) = default;
+  friend constexpr bool operator==(const Power128 &,
+                                   const Power128 &) = default;
 };
 
 namespace pow10_detail {
@@ -197,19 +198,23 @@ inline constexpr int kFineMin128 = -27;
 inline constexpr int kFineMax128 = -1;
 inline constexpr std::array<int, 7> kCoarsePositive128 = {55,  110, 165, 219,
                                                           275, 315, 369};
-inline constexpr std::array<int, 8> kCoarseNegative128 = {
-    53, 108, 164, 219, 274, 327, 379, 425};
+inline constexpr std::array<int, 8> kCoarseNegative128 = {53,  108, 164, 219,
+                                                          274, 327, 379, 425};
 
 // The tables themselves are computed once, in powers_of_ten.cpp.
 // kFinePowers64[k - kFineMin64] = 10^k
 extern const std::array<Power64, kFineMax64 - kFineMin64 + 1> kFinePowers64;
 // kCoarsePositivePowers64[i] = 10^kCoarsePositive64[i]
-extern const std::array<Power64, kCoarsePositive64.size()> kCoarsePositivePowers64;
+extern const std::array<Power64, kCoarsePositive64.size()>
+    kCoarsePositivePowers64;
 // kCoarseNegativePowers64[i] = 10^-kCoarseNegative64[i]
-extern const std::array<Power64, kCoarseNegative64.size()> kCoarseNegativePowers64;
+extern const std::array<Power64, kCoarseNegative64.size()>
+    kCoarseNegativePowers64;
 // kFinePowers128[k - kFineMin128] = 10^k
 extern const std::array<Power128, kFineMax128 - kFineMin128 + 1> kFinePowers128;
-extern const std::array<Power128, kCoarsePositive128.size()> kCoarsePositivePowers128;
-extern const std::array<Power128, kCoarseNegative128.size()> kCoarseNegativePowers128;
+extern const std::array<Power128, kCoarsePositive128.size()>
+    kCoarsePositivePowers128;
+extern const std::array<Power128, kCoarseNegative128.size()>
+    kCoarseNegativePowers128;
 
 } // namespace sshsum

@@ -1,6 +1,6 @@
 #include "report/number_field.hpp"
 
-#include "report/decimal_output.hpp"
+#include "report/decimal/decimal_output.hpp"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "run/sum_results.hpp"
+#include "report/sum_results.hpp"
 
 namespace sshsum {
 

@@ -11,7 +11,7 @@
 #include "numerics/extremes.hpp"
 #include "numerics/fp_environment.hpp"
 #include "report/report_layout.hpp"
-#include "run/sum_results.hpp"
+#include "report/sum_results.hpp"
 
 #include <cstring>
 
@@ -68,20 +68,31 @@ int run_program() {
   open_unit(kReportUnit, kReportFile, std::strlen(kReportFile), "unknown",
             "formatted");
   // 7. ssh_max, then ssh_min.
-  compute_extremes(run.ssh, r);
+  r.ssh_max = dataset_max(run.ssh);
+  r.ssh_min = dataset_min(run.ssh);
   // 8. The extremes block, to the console and to the report file.
   write_report_block(kConsoleUnit, ReportBlock::extremes, r);
   write_report_block(kReportUnit, ReportBlock::extremes, r);
-  // 9. The seven binary64 sums over ssh.
-  compute_binary64_sums(run.ssh, r);
+  // 9. The seven binary64 sums over ssh. sum_col visits in storage order,
+  // exactly as sum_row does: the report prints the same sum twice.
+  r.sum_row = interleaved_sum(run.ssh, VisitingOrder::storage);
+  r.sum_row_reverse = interleaved_sum(run.ssh, VisitingOrder::records_reversed);
+  r.sum_col = interleaved_sum(run.ssh, VisitingOrder::storage);
+  r.sum_col_reverse =
+      interleaved_sum(run.ssh, VisitingOrder::positions_reversed);
+  r.sum_plus = interleaved_sum_positive(run.ssh);
+  r.sum_minus = interleaved_sum_negative(run.ssh);
+  r.sum_plus_minus = add_binary64(r.sum_plus, r.sum_minus);
   // 10. The two binary128 sums over ssh.
-  compute_binary128_sums(run.ssh, r);
+  r.sum_row_16 = position_major_sum128(run.ssh);
+  r.sum_col_16 = storage_order_sum128(run.ssh);
   // 11. The x87 unit to a 64-bit significand.
   set_x87_precision(0x0300);
   // 12. "ssh.dat" of the current directory, read again into ssh_ext.
   read_data_file(kDataFile, std::strlen(kDataFile), "old", run.ssh_ext);
   // 13. sum_row_10, then sum_col_10.
-  compute_extended_sums(run.ssh_ext, r);
+  r.sum_row_10 = interleaved_sum(run.ssh_ext, VisitingOrder::storage);
+  r.sum_col_10 = interleaved_sum(run.ssh_ext, VisitingOrder::storage);
   // 14. The sums block, to the console and to the report file.
   write_report_block(kConsoleUnit, ReportBlock::sums, r);
   write_report_block(kReportUnit, ReportBlock::sums, r);

@@ -9,7 +9,7 @@
 
 #include "input/dataset_reader.hpp"
 #include "input/list_read.hpp"
-#include "input/text_to_binary64.hpp"
+#include "input/decimal/text_to_binary64.hpp"
 #include "io/units.hpp"
 
 #include "../../fuzz/reader_fuzz_check.hpp"

@@ -4,7 +4,7 @@
 //     64-bit one, and the path column.
 //   long_path_tokens.txt: every token within one unit in the last place of
 //     glibc strtod's correctly rounded value.
-#include "input/text_to_binary64.hpp"
+#include "input/decimal/text_to_binary64.hpp"
 #include "input/x87_precision_guard.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Decimal input conversion: the stated examples, the syntax, and the path
 // choice. Corpus-wide checks are in text_to_binary64_corpus_test.cpp.
-#include "input/text_to_binary64.hpp"
+#include "input/decimal/text_to_binary64.hpp"
 #include "input/x87_precision_guard.hpp"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // paths, on/off switches and record terminators.
 #include "io/environment.hpp"
 #include "io/file_names.hpp"
-#include "io/terminators.hpp"
+#include "io/record_terminators.hpp"
 #include "platform/file_system.hpp"
 
 #include <gtest/gtest.h>

@@ -32,8 +32,8 @@ bool is_nan128(Binary128 x) {
          ((x.hi & 0xFFFFFFFFFFFF) | x.lo) != 0;
 }
 
-SumResults sums128(const DatasetArray &data) {
-  SumResults r;
+AnalysisResults sums128(const DatasetArray &data) {
+  AnalysisResults r;
   compute_binary128_sums(data, r);
   return r;
 }
@@ -47,7 +47,7 @@ TEST_P(NumericsBinary128Sums, TenthsSumExactly) {
   // 27670116110564328960 * 2^-55 = 54043195528445955 * 2^-46 (Python
   // fractions), 56 significant bits, so no partial sum rounds.
   auto data = dataset_of(0.1);
-  const SumResults r = sums128(*data);
+  const AnalysisResults r = sums128(*data);
   const char *exact = "768.0000000000000426325641456060111522674560546875";
   EXPECT_EQ(r.sum_row_16, q(exact));
   EXPECT_EQ(r.sum_col_16, q(exact));
@@ -69,14 +69,14 @@ TEST_P(NumericsBinary128Sums, OrderMattersOnlyBeyond113Bits) {
   auto data = dataset_of(1.0);
   data->at(1, 1) = 1.0e36;
   data->at(1, 2) = -1.0e36;
-  const SumResults r = sums128(*data);
+  const AnalysisResults r = sums128(*data);
   EXPECT_EQ(r.sum_row_16, q("7678"));
   EXPECT_EQ(r.sum_col_16, q("7559"));
 }
 
 TEST_P(NumericsBinary128Sums, NegativeZerosSumToPositiveZero) {
   auto data = dataset_of(-0.0);
-  const SumResults r = sums128(*data);
+  const AnalysisResults r = sums128(*data);
   EXPECT_EQ(r.sum_row_16, (Binary128{0, 0}));
   EXPECT_EQ(r.sum_col_16, (Binary128{0, 0}));
 }
@@ -87,7 +87,7 @@ TEST_P(NumericsBinary128Sums, SmallestSubnormalEntersExactly) {
   for (int at : {0, 1, 4711, 7679}) {
     auto data = dataset_of(0.0);
     data->data()[at] = kSmallestSubnormal;
-    const SumResults r = sums128(*data);
+    const AnalysisResults r = sums128(*data);
     EXPECT_EQ(r.sum_row_16, q("0x1p-1074")) << "at " << at;
     EXPECT_EQ(r.sum_col_16, q("0x1p-1074")) << "at " << at;
     EXPECT_EQ(bits_of(interleaved_sum(*data, VisitingOrder::storage)),
@@ -98,7 +98,7 @@ TEST_P(NumericsBinary128Sums, SmallestSubnormalEntersExactly) {
 TEST_P(NumericsBinary128Sums, ExceptionalValues) {
   auto data = dataset_of(2.0);
   data->at(60, 30) = std::numeric_limits<double>::quiet_NaN();
-  SumResults r = sums128(*data);
+  AnalysisResults r = sums128(*data);
   EXPECT_TRUE(is_nan128(r.sum_row_16));
   EXPECT_TRUE(is_nan128(r.sum_col_16));
 
@@ -130,7 +130,7 @@ TEST_P(NumericsBinary128Sums, ExactSumsOfScaledIntegers) {
     }
     const Binary128 expected =
         std::bit_cast<Binary128>(scalbnq(static_cast<__float128>(total), -20));
-    const SumResults r = sums128(*data);
+    const AnalysisResults r = sums128(*data);
     EXPECT_EQ(r.sum_row_16, expected);
     EXPECT_EQ(r.sum_col_16, expected);
   }

@@ -23,8 +23,8 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 double parse(const char *text) { return std::strtod(text, nullptr); }
 
-SumResults all_sums(const DatasetArray &data) {
-  SumResults r;
+AnalysisResults all_sums(const DatasetArray &data) {
+  AnalysisResults r;
   compute_binary64_sums(data, r);
   compute_extended_sums(data, r);
   return r;
@@ -70,7 +70,7 @@ TEST_P(NumericsBinary64Sums, TenthsSumToTheInterleavedResult) {
   // same binary64 addition: the interleaved scheme gives
   // 767.9999999999735, a plain left-to-right sum 768.0000000001061.
   auto data = dataset_of(0.1);
-  const SumResults r = all_sums(*data);
+  const AnalysisResults r = all_sums(*data);
   const double expected = parse("767.9999999999735");
   for (double sum : {r.sum_row, r.sum_col, r.sum_row_reverse, r.sum_col_reverse,
                      r.sum_plus, r.sum_plus_minus, r.sum_row_10, r.sum_col_10})
@@ -88,7 +88,7 @@ TEST_P(NumericsBinary64Sums,
   // 1.0E16 at (1, 1), 1.0 elsewhere; expected shortest forms from Python.
   auto data = dataset_of(1.0);
   data->at(1, 1) = 1.0e16;
-  const SumResults r = all_sums(*data);
+  const AnalysisResults r = all_sums(*data);
   EXPECT_EQ(r.sum_row, parse("1.000000000000576E16"));
   EXPECT_EQ(r.sum_col, parse("1.000000000000576E16"));
   EXPECT_EQ(r.sum_row_reverse, parse("1.0000000000007652E16"));
@@ -98,7 +98,7 @@ TEST_P(NumericsBinary64Sums,
 TEST_P(NumericsBinary64Sums, ZerosOfEitherSignSumToPositiveZero) {
   for (double zero : {0.0, -0.0}) {
     auto data = dataset_of(zero);
-    const SumResults r = all_sums(*data);
+    const AnalysisResults r = all_sums(*data);
     for (double sum : {r.sum_row, r.sum_col, r.sum_row_reverse,
                        r.sum_col_reverse, r.sum_plus, r.sum_minus,
                        r.sum_plus_minus, r.sum_row_10, r.sum_col_10})
@@ -112,7 +112,7 @@ TEST_P(NumericsBinary64Sums, ANaNSpoilsTheOrderedSumsOnly) {
     for (int n = 0; n < kDatasetSize; n += 3)
       data->data()[n] = -2.0;
     data->data()[at] = kNaN;
-    const SumResults r = all_sums(*data);
+    const AnalysisResults r = all_sums(*data);
     for (double sum : {r.sum_row, r.sum_col, r.sum_row_reverse,
                        r.sum_col_reverse, r.sum_row_10, r.sum_col_10})
       EXPECT_TRUE(std::isnan(sum)) << "at " << at;
@@ -129,7 +129,7 @@ TEST_P(NumericsBinary64Sums, OppositeInfinities) {
   auto data = dataset_of(0.5);
   data->at(7, 3) = kInf;
   data->at(120, 64) = -kInf;
-  const SumResults r = all_sums(*data);
+  const AnalysisResults r = all_sums(*data);
   EXPECT_EQ(r.sum_plus, kInf);
   EXPECT_EQ(r.sum_minus, -kInf);
   for (double sum : {r.sum_plus_minus, r.sum_row, r.sum_col, r.sum_row_reverse,
@@ -145,7 +145,7 @@ TEST_P(NumericsBinary64Sums, LoneSubnormalIsFlushedOrReadAsZero) {
     for (double tiny : {kSmallestSubnormal, -kSmallestSubnormal}) {
       auto data = dataset_of(0.0);
       data->data()[at] = tiny;
-      const SumResults r = all_sums(*data);
+      const AnalysisResults r = all_sums(*data);
       for (double sum :
            {r.sum_row, r.sum_col, r.sum_row_reverse, r.sum_col_reverse,
             r.sum_plus, r.sum_minus, r.sum_plus_minus, r.sum_row_10})
@@ -182,7 +182,7 @@ TEST_P(NumericsBinary64Sums, DenormalsAreZeroActsOnOperandsAndComparisons) {
   auto data = dataset_of(0.0);
   data->at(1, 1) = kSmallestNormal;
   data->at(5, 1) = -kSmallestNormal / 2;
-  const SumResults r = all_sums(*data);
+  const AnalysisResults r = all_sums(*data);
   const double upwards = daz ? kSmallestNormal : 0.0;
   for (double sum : {r.sum_row, r.sum_col, r.sum_row_reverse})
     EXPECT_EQ(bits_of(sum), bits_of(upwards));
@@ -199,7 +199,7 @@ TEST_P(NumericsBinary64Sums, ExtendedSumsFollowTheSecondReading) {
   auto ssh = dataset_of(0.0);
   ssh->at(17, 5) = std::bit_cast<double>(0x401FE9819D2391D5ull);
   auto ssh_ext = std::make_unique<DatasetArray>(*ssh);
-  SumResults r;
+  AnalysisResults r;
   compute_binary64_sums(*ssh, r);
   compute_extended_sums(*ssh_ext, r);
   EXPECT_EQ(bits_of(r.sum_row_10), bits_of(r.sum_row));
@@ -221,7 +221,7 @@ TEST_P(NumericsBinary64Sums, VectorSchemeMatchesTheScalarSteps) {
     for (int n = 0; n < kDatasetSize; ++n)
       data->data()[n] = n % 50 == 7 ? mantissa(rng) * 0x1p-1030
                                     : std::ldexp(mantissa(rng), exponent(rng));
-    const SumResults r = all_sums(*data);
+    const AnalysisResults r = all_sums(*data);
     EXPECT_EQ(bits_of(r.sum_row),
               bits_of(reference_sum(sequence(*data, Visit::storage))));
     EXPECT_EQ(bits_of(r.sum_col), bits_of(r.sum_row));

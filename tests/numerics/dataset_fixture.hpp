@@ -3,7 +3,10 @@
 // Datasets built in tests, with values placed by storage-order index
 // n = 0..7679 or by (i, j).
 
+#include "numerics/binary128_sums.hpp"
+#include "numerics/binary64_sums.hpp"
 #include "numerics/dataset_array.hpp"
+#include "numerics/extremes.hpp"
 
 #include <bit>
 #include <cstdint>
@@ -24,5 +27,40 @@ inline std::uint64_t bits_of(double x) {
 
 inline constexpr double kSmallestSubnormal = 0x1p-1074; // 4.9E-324
 inline constexpr double kSmallestNormal = 0x1p-1022;
+
+// Every analysis result, computed in the run's order by the helpers below.
+struct AnalysisResults {
+  double ssh_min = 0.0, ssh_max = 0.0;
+  double sum_row = 0.0, sum_col = 0.0, sum_row_reverse = 0.0,
+         sum_col_reverse = 0.0, sum_plus = 0.0, sum_minus = 0.0,
+         sum_plus_minus = 0.0;
+  Binary128 sum_row_16, sum_col_16;
+  double sum_row_10 = 0.0, sum_col_10 = 0.0;
+};
+
+inline void compute_extremes(const DatasetArray &d, AnalysisResults &r) {
+  r.ssh_max = dataset_max(d);
+  r.ssh_min = dataset_min(d);
+}
+
+inline void compute_binary64_sums(const DatasetArray &d, AnalysisResults &r) {
+  r.sum_row = interleaved_sum(d, VisitingOrder::storage);
+  r.sum_row_reverse = interleaved_sum(d, VisitingOrder::records_reversed);
+  r.sum_col = interleaved_sum(d, VisitingOrder::storage);
+  r.sum_col_reverse = interleaved_sum(d, VisitingOrder::positions_reversed);
+  r.sum_plus = interleaved_sum_positive(d);
+  r.sum_minus = interleaved_sum_negative(d);
+  r.sum_plus_minus = add_binary64(r.sum_plus, r.sum_minus);
+}
+
+inline void compute_binary128_sums(const DatasetArray &d, AnalysisResults &r) {
+  r.sum_row_16 = position_major_sum128(d);
+  r.sum_col_16 = storage_order_sum128(d);
+}
+
+inline void compute_extended_sums(const DatasetArray &d, AnalysisResults &r) {
+  r.sum_row_10 = interleaved_sum(d, VisitingOrder::storage);
+  r.sum_col_10 = interleaved_sum(d, VisitingOrder::storage);
+}
 
 } // namespace sshsum::testing_support

@@ -31,7 +31,7 @@ TEST_P(NumericsExtremes, OrdinaryDataGiveTheLargestAndSmallestValue) {
   // The largest value twice, once in each lane.
   data->data()[100] = 7.25;
   data->data()[7001] = 7.25;
-  SumResults r;
+  AnalysisResults r;
   compute_extremes(*data, r);
   EXPECT_EQ(r.ssh_max, 7.25);
   EXPECT_EQ(r.ssh_min,
@@ -40,7 +40,7 @@ TEST_P(NumericsExtremes, OrdinaryDataGiveTheLargestAndSmallestValue) {
 
 TEST_P(NumericsExtremes, NaNValuesAreIgnored) {
   auto data = dataset_of(kNaN);
-  SumResults r;
+  AnalysisResults r;
   compute_extremes(*data, r);
   EXPECT_EQ(r.ssh_max, -kInf);
   EXPECT_EQ(r.ssh_min, kInf);
@@ -58,7 +58,7 @@ TEST_P(NumericsExtremes, InfinitiesTakePart) {
   auto data = dataset_of(1.0);
   data->data()[4711] = kInf;
   data->data()[12] = -kInf;
-  SumResults r;
+  AnalysisResults r;
   compute_extremes(*data, r);
   EXPECT_EQ(r.ssh_max, kInf);
   EXPECT_EQ(r.ssh_min, -kInf);
@@ -70,7 +70,7 @@ TEST_P(NumericsExtremes, SignedZerosKeepTheLaneAndTheFinalChoiceTakesL1) {
   // final comparisons are false, so both results are L1 = +0.0.
   auto data = dataset_of(0.0);
   data->data()[0] = -0.0;
-  SumResults r;
+  AnalysisResults r;
   compute_extremes(*data, r);
   EXPECT_EQ(bits_of(r.ssh_max), bits_of(0.0));
   EXPECT_EQ(bits_of(r.ssh_min), bits_of(0.0));
@@ -89,7 +89,7 @@ TEST_P(NumericsExtremes, SmallestSubnormalAmongZeros) {
   for (int at : {0, 1, 2, 7679}) {
     auto data = dataset_of(0.0);
     data->data()[at] = kSmallestSubnormal;
-    SumResults r;
+    AnalysisResults r;
     compute_extremes(*data, r);
     EXPECT_EQ(bits_of(r.ssh_max), bits_of(daz() ? 0.0 : kSmallestSubnormal))
         << "at " << at;
@@ -102,7 +102,7 @@ TEST_P(NumericsExtremes, AWinningSubnormalPutsAZeroOfItsSignIntoTheLane) {
   // lane then receives +0.0 rather than the subnormal.
   auto data = dataset_of(-1.0);
   data->data()[3] = 3 * kSmallestSubnormal;
-  SumResults r;
+  AnalysisResults r;
   compute_extremes(*data, r);
   EXPECT_EQ(bits_of(r.ssh_max), bits_of(daz() ? 0.0 : 3 * kSmallestSubnormal));
   EXPECT_EQ(r.ssh_min, -1.0);

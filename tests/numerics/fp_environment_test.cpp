@@ -4,6 +4,7 @@
 #include "numerics/binary64_sums.hpp"
 #include "numerics/extremes.hpp"
 
+#include "numerics/dataset_fixture.hpp"
 #include "numerics/fp_state_guard.hpp"
 #include "numerics/processor_level.hpp"
 #include "platform/processor_identification.hpp"
@@ -21,7 +22,7 @@
 namespace sshsum {
 namespace {
 
-using testing_support::FpStateGuard;
+using namespace testing_support;
 
 constexpr std::uint32_t kFtz = kMxcsrFlushToZero;
 constexpr std::uint32_t kDaz = kMxcsrDenormalsAreZero;
@@ -147,7 +148,7 @@ TEST(NumericsFpEnvironment, ExceptionalValuesNeverTrap) {
       -0x1p-1060};
   for (int n = 0; n < kDatasetSize; ++n)
     data->data()[n] = specials[n % std::size(specials)];
-  SumResults r;
+  AnalysisResults r;
   compute_extremes(*data, r);
   compute_binary64_sums(*data, r);
   compute_binary128_sums(*data, r);

@@ -7,7 +7,7 @@
 // correctly rounded ones or differ by one unit in the last digit; the test
 // counts how often they differ and prints the figure.
 
-#include "report/decimal_output.hpp"
+#include "report/decimal/decimal_output.hpp"
 
 #include <gtest/gtest.h>
 

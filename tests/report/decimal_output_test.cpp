@@ -1,9 +1,9 @@
 // The stated behaviour of the decimal output conversion, case by case.
 
-#include "report/decimal_output.hpp"
+#include "report/decimal/decimal_output.hpp"
 
-#include "report/binary_operand.hpp"
-#include "report/decimal_exponent.hpp"
+#include "report/decimal/binary_operand.hpp"
+#include "report/decimal/decimal_exponent.hpp"
 
 #include <gtest/gtest.h>
 

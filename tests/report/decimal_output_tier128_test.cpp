@@ -7,7 +7,7 @@
 // differs from correct rounding there (the correctly rounded digits are in
 // the comments), a few where it agrees.
 
-#include "report/decimal_output.hpp"
+#include "report/decimal/decimal_output.hpp"
 
 #include <gtest/gtest.h>
 

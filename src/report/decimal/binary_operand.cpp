@@ -1,6 +1,6 @@
-#include "report/binary_operand.hpp"
+#include "report/decimal/binary_operand.hpp"
 
-#include "report/decimal_digits.hpp"
+#include "report/decimal/decimal_digits.hpp"
 
 #include <bit>
 #include <cstring>

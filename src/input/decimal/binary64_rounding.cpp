@@ -12,7 +12,7 @@
 //      moves into the exponent field by itself, because the field is added
 //      to, not or'ed with, the significand.
 // The result is exact except for this one rounding.
-#include "input/binary64_rounding.hpp"
+#include "input/decimal/binary64_rounding.hpp"
 
 #include <bit>
 

@@ -1,6 +1,6 @@
-#include "report/digit_generation.hpp"
+#include "report/decimal/digit_generation.hpp"
 
-#include "report/decimal_digits.hpp"
+#include "report/decimal/decimal_digits.hpp"
 
 namespace sshsum {
 namespace {

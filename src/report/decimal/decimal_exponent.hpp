@@ -4,8 +4,8 @@
 // found by an estimate and one correction, with the scaled value
 // y = |x| * T(-N) that settled it when that one can be reused.
 
-#include "report/binary_operand.hpp"
-#include "report/scaled_fraction.hpp"
+#include "report/decimal/binary_operand.hpp"
+#include "report/decimal/scaled_fraction.hpp"
 
 namespace sshsum {
 

@@ -1,4 +1,4 @@
-#include "report/decimal_exponent.hpp"
+#include "report/decimal/decimal_exponent.hpp"
 
 #include <cstdint>
 

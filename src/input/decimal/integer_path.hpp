@@ -6,7 +6,7 @@
 // long path rounds it once (nearest, ties to even), so that the result does
 // not depend on the SSE rounding control.
 
-#include "input/binary64_rounding.hpp"
+#include "input/decimal/binary64_rounding.hpp"
 
 #include <bit>
 #include <cstdint>

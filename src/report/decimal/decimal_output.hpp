@@ -13,7 +13,7 @@
 // No allocation, no state: both are reentrant.
 
 #include "numerics/binary128.hpp"
-#include "report/decimal_digits.hpp"
+#include "report/decimal/decimal_digits.hpp"
 
 namespace sshsum {
 

@@ -1,6 +1,6 @@
-#include "report/scaled_fraction.hpp"
+#include "report/decimal/scaled_fraction.hpp"
 
-#include "report/wide_multiply.hpp"
+#include "report/decimal/wide_multiply.hpp"
 
 namespace sshsum {
 

@@ -5,8 +5,8 @@
 // generator that multiplies the fraction by a power of ten word by word and
 // takes the integer part, so that generating digits adds no error.
 
-#include "report/binary_operand.hpp"
-#include "report/scaling_power.hpp"
+#include "report/decimal/binary_operand.hpp"
+#include "report/decimal/scaling_power.hpp"
 
 #include <cstdint>
 

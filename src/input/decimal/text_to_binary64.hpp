@@ -1,6 +1,6 @@
 #pragma once
 
-#include "input/conversion_path.hpp"
+#include "input/decimal/conversion_path.hpp"
 
 #include <cstddef>
 

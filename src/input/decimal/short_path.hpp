@@ -25,7 +25,7 @@
 //     operands (fild/fld, fmul/fdiv, fstp), so that the unit's own precision
 //     and rounding control decide the first rounding and the store the
 //     second. Nothing there may be folded into a binary64 operation.
-#include "input/binary64_rounding.hpp"
+#include "input/decimal/binary64_rounding.hpp"
 #include "platform/processor_state.hpp"
 
 #include <array>

@@ -9,10 +9,10 @@
 //     on M = all the digits as one integer (leading zeros add nothing).
 // Any other token returns false and takes the general stages.
 
-#include "input/conversion_path.hpp"
-#include "input/decimal_token.hpp"
-#include "input/integer_path.hpp"
-#include "input/short_path.hpp"
+#include "input/decimal/conversion_path.hpp"
+#include "input/decimal/decimal_token.hpp"
+#include "input/decimal/integer_path.hpp"
+#include "input/decimal/short_path.hpp"
 
 #include <cstddef>
 #include <cstdint>

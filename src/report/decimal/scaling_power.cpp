@@ -1,7 +1,7 @@
-#include "report/scaling_power.hpp"
+#include "report/decimal/scaling_power.hpp"
 
 #include "numerics/powers_of_ten.hpp"
-#include "report/wide_multiply.hpp"
+#include "report/decimal/wide_multiply.hpp"
 
 #include <array>
 #include <bit>

@@ -1,8 +1,8 @@
-#include "report/decimal_output.hpp"
+#include "report/decimal/decimal_output.hpp"
 
-#include "report/binary_operand.hpp"
-#include "report/decimal_exponent.hpp"
-#include "report/digit_generation.hpp"
+#include "report/decimal/binary_operand.hpp"
+#include "report/decimal/decimal_exponent.hpp"
+#include "report/decimal/digit_generation.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "io/terminators.hpp"
+#include "io/record_terminators.hpp"
 
 #include "io/file_names.hpp"
 

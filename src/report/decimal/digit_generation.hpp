@@ -5,8 +5,8 @@
 // rounded, with an error bound and escalation) or the 128-bit tier (taken
 // as computed); then the rounding by the mode's mask.
 
-#include "report/binary_operand.hpp"
-#include "report/decimal_exponent.hpp"
+#include "report/decimal/binary_operand.hpp"
+#include "report/decimal/decimal_exponent.hpp"
 
 namespace sshsum {
 

@@ -3,7 +3,7 @@
 // Stage 2 of the decimal conversion: the zero and range rules and the choice
 // among the integer, short and long paths.
 
-#include "input/decimal_token.hpp"
+#include "input/decimal/decimal_token.hpp"
 
 #include <bit>
 #include <cstdint>

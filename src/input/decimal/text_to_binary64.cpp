@@ -8,13 +8,13 @@
 //   4. The sign, applied last.
 // Nothing is allocated and nothing is kept between calls; the only outside
 // state read is the x87 control word, by the short path's arithmetic.
-#include "input/text_to_binary64.hpp"
+#include "input/decimal/text_to_binary64.hpp"
 
-#include "input/decimal_token.hpp"
-#include "input/integer_path.hpp"
-#include "input/long_path.hpp"
-#include "input/plain_decimal.hpp"
-#include "input/short_path.hpp"
+#include "input/decimal/decimal_token.hpp"
+#include "input/decimal/integer_path.hpp"
+#include "input/decimal/long_path.hpp"
+#include "input/decimal/plain_decimal.hpp"
+#include "input/decimal/short_path.hpp"
 
 #include <bit>
 

@@ -4,7 +4,7 @@
 // rules let through (-350 <= t <= 308). 64-bit powers of ten and one final
 // integer rounding; returns the magnitude.
 
-#include "input/binary64_rounding.hpp"
+#include "input/decimal/binary64_rounding.hpp"
 
 namespace sshsum {
 
