@@ -1,8 +1,6 @@
 #include "input/dataset_reader.hpp"
 
 #include "input/list_read.hpp"
-#include "io/errors.hpp"
-#include "io/units.hpp"
 
 namespace sshsum {
 
@@ -14,22 +12,6 @@ int read_dataset_from(ByteSource source, DatasetArray &array,
       return error;
   }
   return 0;
-}
-
-namespace {
-
-long read_from_unit(void *unit, char *buffer, std::size_t capacity) {
-  return read_unit(*static_cast<UnitRecord *>(unit), buffer, capacity);
-}
-
-} // namespace
-
-void read_dataset(UnitRecord &unit, DatasetArray &array) {
-  const int error = read_dataset_from(ByteSource{read_from_unit, &unit}, array);
-  if (error == kErrorWorkMemory)
-    raise_error(error); // its message names no unit
-  if (error != 0)
-    raise_io_error(unit, error);
 }
 
 } // namespace sshsum

@@ -17,6 +17,7 @@
 #include "input/file_chooser.hpp"
 
 #include "input/chooser_dialog.hpp"
+#include "io/run_ending.hpp"
 #include "platform/terminal.hpp"
 
 #include <cerrno>
@@ -69,6 +70,11 @@ ChooserOutcome run_chooser(std::string_view title, const std::string &folder) {
   TerminalSession session;
   if (!isatty(STDIN_FILENO) || !open_terminal_session(session))
     return run_scripted_chooser(folder);
+  // A run that ends while the dialog waits (a fatal error, a console
+  // event) gives the terminal its modes back first.
+  static const bool hook_added =
+      (add_termination_hook(restore_terminal_modes), true);
+  (void)hook_added;
   ChooserOutcome outcome = run_chooser_dialog(session, title, folder);
   close_terminal_session(session);
   return outcome;

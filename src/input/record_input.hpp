@@ -14,17 +14,11 @@
 // lines, long runs of blanks and the tail of a line after a read's last value
 // pass through a buffer of fixed size.
 
+#include "io/error_numbers.hpp"
+
 #include <cstddef>
 
 namespace sshsum {
-
-// Error numbers of the reader.
-inline constexpr int kErrorEndOfFile = 24;       // a further record is needed
-inline constexpr int kErrorReadFailed = 39;      // the file cannot be read
-inline constexpr int kErrorListSyntax = 59;      // list-directed syntax error
-inline constexpr int kErrorInputConversion = 64; // a value is refused
-inline constexpr int kErrorBufferMemory = 98;    // the buffer cannot grow
-inline constexpr int kErrorWorkMemory = 41;      // no first buffer block
 
 // Where the bytes come from: `read` fills up to `capacity` bytes and returns
 // the count, 0 at end of file, or -1 when the read fails.

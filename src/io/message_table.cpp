@@ -8,23 +8,25 @@ namespace {
 
 constexpr auto S = MessageKind::severe;
 constexpr std::array<Message, 15> kMessages{{
-    {9, S, "permission to access file denied, unit %d, file %s"},
-    {24, S, "end-of-file during read, unit %d, file %s"},
-    {28, S, "CLOSE error, unit %d, file %s"},
-    {29, S, "file not found, unit %d, file %s"},
-    {30, S, "open failure, unit %d, file %s"},
-    {38, S, "error during write, unit %d, file %s"},
-    {39, S, "error during read, unit %d, file %s"},
-    {41, S, "insufficient virtual memory"},
-    {42, S, "no such device, unit %d, file %s"},
-    {43, S, "file name specification error, unit %d, file %s"},
-    {47, S, "write to READONLY file, unit %d, file %s"},
-    {59, S, "list-directed I/O syntax error, unit %d, file %s"},
-    {64, S, "input conversion error, unit %d, file %s"},
-    {98, S,
+    {kErrorAccessDenied, S,
+     "permission to access file denied, unit %d, file %s"},
+    {kErrorEndOfFile, S, "end-of-file during read, unit %d, file %s"},
+    {kErrorClose, S, "CLOSE error, unit %d, file %s"},
+    {kErrorFileNotFound, S, "file not found, unit %d, file %s"},
+    {kErrorOpenFailure, S, "open failure, unit %d, file %s"},
+    {kErrorWrite, S, "error during write, unit %d, file %s"},
+    {kErrorReadFailed, S, "error during read, unit %d, file %s"},
+    {kErrorWorkMemory, S, "insufficient virtual memory"},
+    {kErrorNoSuchDevice, S, "no such device, unit %d, file %s"},
+    {kErrorFileName, S, "file name specification error, unit %d, file %s"},
+    {kErrorReadOnly, S, "write to READONLY file, unit %d, file %s"},
+    {kErrorListSyntax, S, "list-directed I/O syntax error, unit %d, file %s"},
+    {kErrorInputConversion, S, "input conversion error, unit %d, file %s"},
+    {kErrorBufferMemory, S,
      "cannot allocate memory for the file buffer - out of memory, unit %d, "
      "file %s"},
-    {200, MessageKind::error, "program aborting due to %s event"},
+    {kErrorProgramAborting, MessageKind::error,
+     "program aborting due to %s event"},
 }};
 
 } // namespace

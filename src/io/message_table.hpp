@@ -2,6 +2,8 @@
 
 // The messages a run can end with: number, kind and text.
 
+#include "io/error_numbers.hpp"
+
 #include <span>
 #include <string>
 #include <string_view>

@@ -7,14 +7,10 @@
 // table changes, never across a system call that may block.
 #include "io/units.hpp"
 
-#include "io/errors.hpp"
+#include "io/error_report.hpp"
 #include "io/file_names.hpp"
 #include "io/record_terminators.hpp"
-#include "platform/file_system.hpp"
-
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/files.hpp"
 
 #include <cstdlib>
 #include <map>
@@ -36,7 +32,8 @@ std::map<int, UnitRecord> &table() {
   return *units;
 }
 
-[[noreturn]] void fail_open(int number, const std::string &name, int error) {
+[[noreturn]] void fail_open(int number, const std::string &name,
+                            ErrorNumber error) {
   UnitRecord failed;
   failed.number = number;
   failed.file_name = name;
@@ -55,26 +52,49 @@ UnitRecord connect_console() {
     const FormedName formed =
         form_file_name(print_file, std::char_traits<char>::length(print_file));
     if (formed.too_long)
-      fail_open(kConsoleUnit, formed.name, 43);
+      fail_open(kConsoleUnit, formed.name, kErrorFileName);
     const std::string path = full_path_name(formed.name);
     const OpenedFile file = open_file_for_writing(path);
-    if (file.fd < 0)
-      fail_open(kConsoleUnit, path, open_error_number(file.error));
+    if (file.handle == kNoFile)
+      fail_open(kConsoleUnit, path, open_error_number(file.failure));
     console.file_name = path;
-    console.fd = file.fd;
+    console.handle = file.handle;
     console.disk_file = file.disk_file;
     console.truncate_on_first_write = file.disk_file;
   } else {
+    const OpenedFile output = standard_output();
     console.file_name = kConsoleName;
-    console.fd = STDOUT_FILENO;
-    struct stat st {};
-    console.disk_file = ::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode);
+    console.handle = output.handle;
+    console.disk_file = output.disk_file;
   }
   console.connected = true;
   return console;
 }
 
+// The console unit on standard output: the unit lets go of it, the process
+// keeps it open.
+bool holds_standard_output(const UnitRecord &unit) {
+  return unit.number == kConsoleUnit && unit.file_name == kConsoleName;
+}
+
 } // namespace
+
+ErrorNumber open_error_number(OpenFailure failure) {
+  switch (failure) {
+  case OpenFailure::not_found:
+    return kErrorFileNotFound;
+  case OpenFailure::access_denied:
+    return kErrorAccessDenied;
+  case OpenFailure::bad_name:
+    return kErrorFileName;
+  case OpenFailure::no_device:
+    return kErrorNoSuchDevice;
+  case OpenFailure::none:
+  case OpenFailure::other:
+    break;
+  }
+  return kErrorOpenFailure;
+}
 
 UnitRecord &open_unit(int number, const char *name, std::size_t length,
                       const char *status, const char *form) {
@@ -85,7 +105,7 @@ UnitRecord &open_unit(int number, const char *name, std::size_t length,
   //    directory of this moment.
   const FormedName formed = form_file_name(name, length);
   if (formed.too_long)
-    fail_open(number, formed.name, 43);
+    fail_open(number, formed.name, kErrorFileName);
   const std::string path = full_path_name(formed.name);
 
   // 2. The keywords: "OLD" must exist, "UNKNOWN" is created when missing.
@@ -93,12 +113,12 @@ UnitRecord &open_unit(int number, const char *name, std::size_t length,
   const std::string form_value = keyword_value(form);
   const bool create = status_value == "UNKNOWN";
   if ((!create && status_value != "OLD") || form_value != "FORMATTED")
-    fail_open(number, path, 30);
+    fail_open(number, path, kErrorOpenFailure);
 
   // 3. Read-write, falling back to read-only when access is refused.
   const OpenedFile file = open_file(path, create);
-  if (file.fd < 0)
-    fail_open(number, path, open_error_number(file.error));
+  if (file.handle == kNoFile)
+    fail_open(number, path, open_error_number(file.failure));
 
   // 4. Connected: a disk file is cut after the first record written.
   std::lock_guard<std::mutex> guard(table_lock());
@@ -106,7 +126,7 @@ UnitRecord &open_unit(int number, const char *name, std::size_t length,
   unit = UnitRecord{};
   unit.number = number;
   unit.file_name = path;
-  unit.fd = file.fd;
+  unit.handle = file.handle;
   unit.read_only = file.read_only;
   unit.disk_file = file.disk_file;
   unit.truncate_on_first_write = file.disk_file;
@@ -124,15 +144,14 @@ void close_unit(int number) {
       return;
     closing = found->second;
     found->second.connected = false;
-    found->second.fd = -1;
+    found->second.handle = kNoFile;
   }
   // Standard output stays open for the exit procedures; only the unit
   // lets go of it.
-  if (closing.number == kConsoleUnit && closing.fd == STDOUT_FILENO)
+  if (holds_standard_output(closing))
     return;
-  // On Linux the descriptor is released even when close reports EINTR.
-  if (::close(closing.fd) != 0 && errno != EINTR)
-    raise_io_error(closing, 28);
+  if (!close_file(closing.handle))
+    raise_io_error(closing, kErrorClose);
 }
 
 void write_record(int number, const char *bytes, std::size_t length) {
@@ -151,32 +170,23 @@ void write_record(int number, const char *bytes, std::size_t length) {
   }
   if (!unit.connected) {
     unit.number = number;
-    raise_io_error(unit, 38);
+    raise_io_error(unit, kErrorWrite);
   }
   if (unit.read_only)
-    raise_io_error(unit, 47);
+    raise_io_error(unit, kErrorReadOnly);
 
   std::string record(bytes, length);
   record += unit.terminator;
-  if (!write_all(unit.fd, record))
-    raise_io_error(unit, 38);
+  if (!write_all(unit.handle, record))
+    raise_io_error(unit, kErrorWrite);
 
   // Truncate on first write: the file ends right after this record.
-  if (unit.truncate_on_first_write) {
-    const off_t end = ::lseek(unit.fd, 0, SEEK_CUR);
-    if (end < 0 || ::ftruncate(unit.fd, end) != 0)
-      raise_io_error(unit, 38);
-  }
+  if (unit.truncate_on_first_write && !cut_at_position(unit.handle))
+    raise_io_error(unit, kErrorWrite);
 }
 
-long read_unit(UnitRecord &unit, char *buffer, std::size_t capacity) {
-  for (;;) {
-    const ssize_t n = ::read(unit.fd, buffer, capacity);
-    if (n >= 0)
-      return static_cast<long>(n);
-    if (errno != EINTR)
-      return -1;
-  }
+long read_unit(const UnitRecord &unit, char *buffer, std::size_t capacity) {
+  return read_file(unit.handle, buffer, capacity);
 }
 
 const UnitRecord *find_unit(int number) {
@@ -208,8 +218,8 @@ void close_open_units(bool report_failures) {
   for (auto &[number, unit] : table()) {
     if (!unit.connected)
       continue;
-    if (!(number == kConsoleUnit && unit.fd == STDOUT_FILENO))
-      ::close(unit.fd);
+    if (!holds_standard_output(unit))
+      (void)close_file(unit.handle);
     unit.connected = false;
   }
 }

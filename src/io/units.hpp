@@ -1,5 +1,8 @@
 #pragma once
 
+#include "io/error_numbers.hpp"
+#include "platform/files.hpp"
+
 #include <cstddef>
 #include <string>
 
@@ -21,7 +24,7 @@ inline constexpr const char *kConsoleName = "CONOUT$";
 struct UnitRecord {
   int number = 0;
   std::string file_name; // the name formed at open; what messages show
-  int fd = -1;
+  FileHandle handle = kNoFile;
   bool read_only = false; // every write is error 47
   bool disk_file = false; // a regular file
   // Set at open for a disk file: the first record written cuts the file
@@ -47,6 +50,11 @@ struct UnitRecord {
 UnitRecord &open_unit(int number, const char *name, std::size_t length,
                       const char *status, const char *form);
 
+// The error number of an open that failed for `failure`: 29 not found,
+// 9 access denied, 43 a name the system cannot take, 42 no such device,
+// 30 anything else.
+ErrorNumber open_error_number(OpenFailure failure);
+
 // Disconnects the unit, keeping the file. Returns only on success; a close
 // the system refuses is error 28. Closing a free unit does nothing.
 void close_unit(int number);
@@ -60,7 +68,7 @@ void write_record(int number, const char *bytes, std::size_t length);
 
 // Reads up to `capacity` bytes at the unit's position: the count read, 0 at
 // end of file, -1 when the read fails. Interrupted reads are repeated.
-long read_unit(UnitRecord &unit, char *buffer, std::size_t capacity);
+long read_unit(const UnitRecord &unit, char *buffer, std::size_t capacity);
 
 // The record of a connected unit, or nullptr.
 const UnitRecord *find_unit(int number);

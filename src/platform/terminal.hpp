@@ -18,8 +18,9 @@ struct TerminalSession {
 };
 
 // Opens /dev/tty and saves its modes. While the session is open the saved
-// modes are put back on every way out: close_terminal_session, the
-// termination hook (fatal error, console event) and SIGTERM (when it is not
+// modes are put back by close_terminal_session, by restore_terminal_modes
+// (which the dialog makes a termination hook of the run: fatal error,
+// console event) and on SIGTERM (when it is not
 // ignored; the previous disposition is chained). Returns false, and leaves
 // nothing open, when the process has no controlling terminal. At most one
 // session is open at a time.

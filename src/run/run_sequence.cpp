@@ -1,9 +1,8 @@
 #include "run/run_sequence.hpp"
 
-#include "input/dataset_reader.hpp"
 #include "input/file_chooser.hpp"
 #include "io/console_events.hpp"
-#include "io/errors.hpp"
+#include "io/run_ending.hpp"
 #include "io/units.hpp"
 #include "numerics/binary128_sums.hpp"
 #include "numerics/binary64_sums.hpp"
@@ -12,6 +11,7 @@
 #include "numerics/fp_environment.hpp"
 #include "report/report_layout.hpp"
 #include "report/sum_results.hpp"
+#include "run/unit_reader.hpp"
 
 #include <cstring>
 

@@ -8,8 +8,8 @@
 // added after one would split a line in two).
 
 #include "input/dataset_reader.hpp"
-#include "input/list_read.hpp"
 #include "input/decimal/text_to_binary64.hpp"
+#include "input/list_read.hpp"
 #include "io/units.hpp"
 
 #include "../../fuzz/reader_fuzz_check.hpp"
@@ -322,52 +322,6 @@ TEST(ReaderMemory, LongLinesKeepTheBufferAtItsBlockSize) {
   EXPECT_EQ(first[0], 1.0);
   EXPECT_EQ(first[1], 2.0);
   EXPECT_EQ(grows.capacity, 512u);
-}
-
-// The whole reader over a real file on unit 2: a complete read, and an
-// error that ends the process with its number as exit status.
-class ReaderUnit : public ::testing::Test {
-protected:
-  std::string path_;
-  UnitRecord *unit_ = nullptr;
-  void open_file(const std::string &text) {
-    char name[] = "/tmp/sshsum_reader_XXXXXX";
-    const int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    path_ = name;
-    ASSERT_EQ(write(fd, text.data(), text.size()),
-              static_cast<ssize_t>(text.size()));
-    close(fd);
-    unit_ =
-        &open_unit(kDataUnit, path_.c_str(), path_.size(), "OLD", "formatted");
-  }
-  void TearDown() override {
-    if (unit_ != nullptr)
-      close_unit(kDataUnit);
-    if (!path_.empty())
-      unlink(path_.c_str());
-  }
-};
-
-TEST_F(ReaderUnit, ReadsAFileOnTheUnit) {
-  open_file("1 2 3 117*7\r\n" + filler());
-  auto array = std::make_unique<DatasetArray>();
-  read_dataset(*unit_, *array);
-  EXPECT_EQ(array->at(1, 1), 1.0);
-  EXPECT_EQ(array->at(3, 1), 3.0);
-  EXPECT_EQ(array->at(4, 1), 7.0);
-  EXPECT_EQ(array->at(120, 64), 1.0);
-}
-
-TEST_F(ReaderUnit, AnErrorEndsTheRunWithItsNumber) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  open_file("1 2 x\n");
-  EXPECT_EXIT(
-      {
-        DatasetArray array;
-        read_dataset(*unit_, array);
-      },
-      ::testing::ExitedWithCode(59), "severe \\(59\\)");
 }
 
 } // namespace

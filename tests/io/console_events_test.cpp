@@ -1,9 +1,10 @@
 // Console events: the terminal's signals sent to a running child.
 #include "child_process.hpp"
 #include "io/console_events.hpp"
-#include "io/errors.hpp"
+#include "io/error_report.hpp"
+#include "io/run_ending.hpp"
 #include "io/units.hpp"
-#include "platform/signals.hpp"
+#include "platform/console_signals.hpp"
 
 #include <sys/wait.h>
 

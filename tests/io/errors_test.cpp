@@ -1,7 +1,8 @@
 // Error reports: their switches, their traceback and the end of the run,
 // each in a forked child.
 #include "child_process.hpp"
-#include "io/errors.hpp"
+#include "io/error_report.hpp"
+#include "io/run_ending.hpp"
 #include "io/units.hpp"
 
 #include <dlfcn.h>
@@ -226,7 +227,7 @@ TEST(IoErrors, FinishRunReportsAFailedClose) {
     enter(dir);
     UnitRecord &unit =
         open_unit(kReportUnit, "ssh.rez", 7, "unknown", "formatted");
-    ::close(unit.fd);
+    ::close(static_cast<int>(unit.handle));
     ::_exit(finish_run());
   });
   EXPECT_EQ(r.exit_status, 28);

@@ -3,7 +3,8 @@
 #include "io/environment.hpp"
 #include "io/file_names.hpp"
 #include "io/record_terminators.hpp"
-#include "platform/file_system.hpp"
+#include "io/units.hpp"
+#include "platform/posix/paths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +102,7 @@ TEST(IoPaths, OpenFailureReasons) {
       {ENOSPC, 30},
   };
   for (const auto &[error, number] : cases)
-    EXPECT_EQ(open_error_number(error), number) << error;
+    EXPECT_EQ(open_error_number(open_failure_of(error)), number) << error;
 }
 
 TEST(IoEnvironment, SwitchValues) {

@@ -2,7 +2,8 @@
 // units layer as the program does and ends as the program would.
 #include "child_process.hpp"
 #include "io/console_events.hpp"
-#include "io/errors.hpp"
+#include "io/error_report.hpp"
+#include "io/run_ending.hpp"
 #include "io/units.hpp"
 
 #include <fcntl.h>
@@ -334,7 +335,8 @@ TEST(IoUnits, FailedCloseIs28) {
     enter(dir);
     UnitRecord &unit =
         open_unit(kReportUnit, "ssh.rez", 7, "unknown", "formatted");
-    ::close(unit.fd); // the descriptor goes behind the unit's back
+    ::close(static_cast<int>(
+        unit.handle)); // the descriptor goes behind the unit's back
     close_unit(kReportUnit);
   });
   EXPECT_EQ(r.exit_status, 28);

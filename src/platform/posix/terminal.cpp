@@ -4,8 +4,8 @@
 //   1. the dialog returns: close_terminal_session restores the modes;
 //   2. a fatal error or a console event (Ctrl-C, Ctrl-\, hang-up): those
 //      signals are blocked and taken by the run's own signal thread, which
-//      reports them and calls the termination hooks; restore_terminal_modes
-//      is one of them (registered once per process);
+//      reports them and calls the termination hooks; the dialog registers
+//      restore_terminal_modes as one of them;
 //   3. SIGTERM: a handler installed for the length of the session restores
 //      the modes and hands the signal on to the previous disposition, so a
 //      default SIGTERM still ends the process by that signal;
@@ -15,8 +15,6 @@
 // stays on so that Ctrl-C still raises SIGINT.
 
 #include "platform/terminal.hpp"
-
-#include "io/errors.hpp"
 
 #include <atomic>
 #include <csignal>
@@ -34,7 +32,6 @@ struct termios saved_modes;
 
 struct sigaction previous_sigterm;
 bool sigterm_handler_installed = false;
-bool hook_added = false;
 
 void on_sigterm(int signal_number, siginfo_t *info, void *context) {
   restore_terminal_modes();
@@ -100,10 +97,6 @@ bool open_terminal_session(TerminalSession &session) {
       close(fd);
     close(out_fd);
     return false;
-  }
-  if (!hook_added) {
-    add_termination_hook(restore_terminal_modes);
-    hook_added = true;
   }
   session_fd.store(fd);
   install_sigterm_handler();

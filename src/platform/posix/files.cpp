@@ -1,4 +1,5 @@
-#include "platform/file_system.hpp"
+#include "platform/files.hpp"
+#include "platform/posix/paths.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -69,6 +70,13 @@ std::string full_path_name(const std::string &name) {
 
 namespace {
 
+OpenedFile failed_open(int error) {
+  OpenedFile failed;
+  failed.failure = open_failure_of(error);
+  failed.system_error = error;
+  return failed;
+}
+
 int open_retrying(const char *path, int flags) {
   int fd;
   do
@@ -84,10 +92,9 @@ OpenedFile finish_open(int fd, bool read_only) {
   const bool known = ::fstat(fd, &st) == 0;
   if (known && S_ISDIR(st.st_mode)) {
     ::close(fd);
-    file.error = EISDIR;
-    return file;
+    return failed_open(EISDIR);
   }
-  file.fd = fd;
+  file.handle = fd;
   file.read_only = read_only;
   file.disk_file = known && S_ISREG(st.st_mode);
   return file;
@@ -103,33 +110,70 @@ OpenedFile open_file(const std::string &path, bool create) {
   const int first_error = errno;
   const bool access_refused = first_error == EACCES || first_error == EPERM ||
                               first_error == EROFS || first_error == ETXTBSY;
-  if (!access_refused) {
-    OpenedFile failed;
-    failed.error = first_error;
-    return failed;
-  }
+  if (!access_refused)
+    return failed_open(first_error);
   fd = open_retrying(path.c_str(), O_RDONLY | creation);
   if (fd >= 0)
     return finish_open(fd, true);
-  OpenedFile failed;
-  failed.error = errno;
-  return failed;
+  return failed_open(errno);
 }
 
 OpenedFile open_file_for_writing(const std::string &path) {
   const int fd = open_retrying(path.c_str(), O_WRONLY | O_CREAT);
   if (fd >= 0)
     return finish_open(fd, false);
-  OpenedFile failed;
-  failed.error = errno;
-  return failed;
+  return failed_open(errno);
 }
 
-int open_for_appending(const std::string &path) {
+FileHandle open_for_appending(const std::string &path) {
   return open_retrying(path.c_str(), O_WRONLY | O_APPEND | O_CREAT);
 }
 
-bool write_all(int fd, std::string_view bytes) {
+OpenedFile standard_output() {
+  OpenedFile file;
+  file.handle = STDOUT_FILENO;
+  struct stat st {};
+  file.disk_file = ::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode);
+  return file;
+}
+
+long read_file(FileHandle file, char *buffer, std::size_t capacity) {
+  for (;;) {
+    const ssize_t n = ::read(static_cast<int>(file), buffer, capacity);
+    if (n >= 0)
+      return static_cast<long>(n);
+    if (errno != EINTR)
+      return -1;
+  }
+}
+
+bool cut_at_position(FileHandle file) {
+  const int fd = static_cast<int>(file);
+  const off_t end = ::lseek(fd, 0, SEEK_CUR);
+  return end >= 0 && ::ftruncate(fd, end) == 0;
+}
+
+bool close_file(FileHandle file) {
+  // On Linux the descriptor is released even when close reports EINTR.
+  return ::close(static_cast<int>(file)) == 0 || errno == EINTR;
+}
+
+void write_standard_error(std::string_view bytes) {
+  (void)write_all(STDERR_FILENO, bytes);
+}
+
+void redirect_standard_error(const std::string &path) {
+  const int fd = static_cast<int>(open_for_appending(path));
+  if (fd < 0)
+    return;
+  ::dup2(fd, STDERR_FILENO);
+  ::close(fd);
+}
+
+void exit_process_now(int status) { ::_exit(status); }
+
+bool write_all(FileHandle file, std::string_view bytes) {
+  const int fd = static_cast<int>(file);
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -142,23 +186,23 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-int open_error_number(int error) {
+OpenFailure open_failure_of(int error) {
   switch (error) {
   case ENOENT:
   case ENOTDIR:
-    return 29;
+    return OpenFailure::not_found;
   case EACCES:
   case EPERM:
   case EROFS:
   case EISDIR:
-    return 9;
+    return OpenFailure::access_denied;
   case ENAMETOOLONG:
-    return 43;
+    return OpenFailure::bad_name;
   case ENXIO:
   case ENODEV:
-    return 42;
+    return OpenFailure::no_device;
   default:
-    return 30;
+    return OpenFailure::other;
   }
 }
 

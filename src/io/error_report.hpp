@@ -1,9 +1,7 @@
 #pragma once
 
-// How a run ends: normally (finish_run), with a fatal error report, or on a
-// console event. A run ends exactly once: the first of these to begin
-// holds the ending, and any other thread that tries to end the run as well
-// waits until the process is gone.
+// The error report: how a failure is told and ends the run
+// (io/run_ending.hpp says who may end it).
 //
 // An error report is one line, "forrtl: severe (N): " or "forrtl: error
 // (N): " followed by the message text, then a traceback of the reporting
@@ -23,6 +21,7 @@
 //                                   off.
 // A switch is on as switch_value_is_on says (io/environment.hpp).
 
+#include "io/error_numbers.hpp"
 #include "io/message_table.hpp"
 
 #include <cstddef>
@@ -59,22 +58,5 @@ void report_error(int number, std::span<const MessageValue> values);
 // Reports a failure whose message has no unit (41, "insufficient virtual
 // memory") and ends the process the same way.
 [[noreturn]] void raise_error(int number);
-
-// The normal end of a run: closes what is still open (a close that fails is
-// error 28, reported like any I/O error); returns exit status 0.
-int finish_run();
-
-// Registers a function that the termination path calls before the process
-// ends (after a fatal error or a console event), e.g. to give the terminal
-// back its original settings. At most a few; not for the normal finish.
-void add_termination_hook(void (*hook)());
-
-// Claims the end of the run for the calling thread. Returns at once when
-// the run is not ending yet or this thread already ends it; otherwise the
-// caller waits until the other thread has ended the process.
-void begin_ending();
-
-// Runs the registered termination hooks, once per process.
-void run_termination_hooks();
 
 } // namespace sshsum

@@ -1,4 +1,4 @@
-#include "platform/signals.hpp"
+#include "platform/console_signals.hpp"
 
 #include <pthread.h>
 #include <signal.h>
@@ -10,7 +10,7 @@ namespace sshsum {
 namespace {
 
 struct EventThread {
-  SignalEventHandler handler;
+  ConsoleEventHandler handler;
   sigset_t waited; // the signals the thread takes, blocked everywhere
 };
 
@@ -21,8 +21,21 @@ bool pipe_was_ignored = false;
 void *wait_for_signals(void *) {
   for (;;) {
     int signal_number = 0;
-    if (::sigwait(&event_thread.waited, &signal_number) == 0)
-      event_thread.handler(signal_number);
+    if (::sigwait(&event_thread.waited, &signal_number) != 0)
+      continue;
+    switch (signal_number) {
+    case SIGINT:
+      event_thread.handler(ConsoleEvent::control_c);
+      break;
+    case SIGQUIT:
+      event_thread.handler(ConsoleEvent::control_break);
+      break;
+    case SIGHUP:
+      event_thread.handler(ConsoleEvent::window_close);
+      break;
+    default:
+      break;
+    }
   }
   return nullptr;
 }
@@ -35,7 +48,7 @@ bool left_ignored(int signal_number) {
 
 } // namespace
 
-void start_signal_thread(SignalEventHandler handler) {
+void start_console_event_thread(ConsoleEventHandler handler) {
   if (started.exchange(true))
     return;
   event_thread.handler = handler;
@@ -60,6 +73,18 @@ void start_signal_thread(SignalEventHandler handler) {
   // them back their default action rather than make the run uninterruptible.
   if (created != 0)
     ::pthread_sigmask(SIG_UNBLOCK, &event_thread.waited, nullptr);
+}
+
+int console_event_exit_status(ConsoleEvent event) {
+  switch (event) {
+  case ConsoleEvent::control_c:
+    return 130;
+  case ConsoleEvent::control_break:
+    return 1;
+  case ConsoleEvent::window_close:
+    return 2;
+  }
+  return 1;
 }
 
 void restore_default_signals() {

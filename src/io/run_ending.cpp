@@ -1,0 +1,60 @@
+#include "io/run_ending.hpp"
+
+#include "io/units.hpp"
+
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+
+namespace sshsum {
+
+namespace {
+
+// Held, never released, by the thread that ends the run. Recursive, so that
+// a close failing inside finish_run can still end with its own report.
+std::recursive_mutex &ending_lock() {
+  static auto *lock = new std::recursive_mutex; // never destroyed
+  return *lock;
+}
+
+constexpr std::size_t kMaxHooks = 8;
+std::array<std::atomic<void (*)()>, kMaxHooks> hooks{};
+std::atomic<bool> hooks_ran{false};
+
+} // namespace
+
+int finish_run() {
+  begin_ending();
+  close_open_units(true);
+  return 0;
+}
+
+void add_termination_hook(void (*hook)()) {
+  for (auto &slot : hooks) {
+    void (*empty)() = nullptr;
+    if (slot.compare_exchange_strong(empty, hook) || empty == hook)
+      return;
+  }
+}
+
+void begin_ending() {
+  // Blocks for good when another thread ends the run: that thread ends
+  // the process.
+  ending_lock().lock();
+}
+
+void run_termination_hooks() {
+  if (hooks_ran.exchange(true))
+    return;
+  for (auto &slot : hooks)
+    if (void (*hook)() = slot.load())
+      hook();
+}
+
+void end_run(int status) {
+  close_open_units(false);
+  std::exit(status);
+}
+
+} // namespace sshsum

@@ -1,0 +1,68 @@
+// The dataset reader on unit 2, over a real file: a complete read, and an
+// error that ends the process with its number as exit status.
+#include "run/unit_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace sshsum {
+namespace {
+
+// 63 filler reads, each one line of 120 ones.
+std::string filler() {
+  std::string text;
+  for (int i = 0; i < 63; ++i)
+    text += "120*1\n";
+  return text;
+}
+
+class ReaderUnit : public ::testing::Test {
+protected:
+  std::string path_;
+  UnitRecord *unit_ = nullptr;
+  void open_file(const std::string &text) {
+    char name[] = "/tmp/sshsum_reader_XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    path_ = name;
+    ASSERT_EQ(write(fd, text.data(), text.size()),
+              static_cast<ssize_t>(text.size()));
+    close(fd);
+    unit_ =
+        &open_unit(kDataUnit, path_.c_str(), path_.size(), "OLD", "formatted");
+  }
+  void TearDown() override {
+    if (unit_ != nullptr)
+      close_unit(kDataUnit);
+    if (!path_.empty())
+      unlink(path_.c_str());
+  }
+};
+
+TEST_F(ReaderUnit, ReadsAFileOnTheUnit) {
+  open_file("1 2 3 117*7\r\n" + filler());
+  auto array = std::make_unique<DatasetArray>();
+  read_dataset(*unit_, *array);
+  EXPECT_EQ(array->at(1, 1), 1.0);
+  EXPECT_EQ(array->at(3, 1), 3.0);
+  EXPECT_EQ(array->at(4, 1), 7.0);
+  EXPECT_EQ(array->at(120, 64), 1.0);
+}
+
+TEST_F(ReaderUnit, AnErrorEndsTheRunWithItsNumber) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  open_file("1 2 x\n");
+  EXPECT_EXIT(
+      {
+        DatasetArray array;
+        read_dataset(*unit_, array);
+      },
+      ::testing::ExitedWithCode(59), "severe \\(59\\)");
+}
+
+} // namespace
+} // namespace sshsum
