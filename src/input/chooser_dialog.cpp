@@ -26,11 +26,11 @@
 #include "input/chooser_folder.hpp"
 #include "input/chooser_names.hpp"
 #include "input/file_chooser.hpp"
+#include "platform/folders.hpp"
 #include "platform/line_editor.hpp"
 
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <vector>
 
 namespace sshsum {
@@ -108,7 +108,7 @@ void say(const DialogState &state, const std::string &message) {
 
 // Makes `folder` (a real path) the one shown and the current directory.
 bool open_folder(DialogState &state, const std::string &folder) {
-  if (chdir(folder.c_str()) != 0) {
+  if (!change_directory(folder)) {
     say(state, "Cannot open the folder " + printable(folder) + ".");
     return false;
   }
@@ -145,7 +145,7 @@ ChooserOutcome run_chooser_dialog(const TerminalSession &session,
   DialogState state;
   state.out = session.output;
   state.folder = std::move(folder);
-  if (chdir(state.folder.c_str()) != 0) {
+  if (!change_directory(state.folder)) {
     // Nothing better to show than where we are.
   }
   LineEditor *editor = start_line_editor(session, "File name: ");

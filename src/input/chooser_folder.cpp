@@ -3,14 +3,28 @@
 #include "input/chooser_folder.hpp"
 
 #include "input/chooser_names.hpp"
+#include "platform/folders.hpp"
 
 #include <algorithm>
-#include <dirent.h>
-#include <fnmatch.h>
-#include <strings.h>
-#include <sys/stat.h>
 
 namespace sshsum {
+namespace {
+
+// Compares two names with ASCII letters folded to lower case, byte by byte
+// as unsigned values: negative, zero or positive.
+int compare_folded(const std::string &a, const std::string &b) {
+  const auto fold = [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : int{byte};
+  };
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (const int d = fold(a[i]) - fold(b[i]))
+      return d;
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+} // namespace
 
 bool matches_file_type(std::string_view name, std::string_view patterns) {
   const std::string subject(name);
@@ -21,8 +35,7 @@ bool matches_file_type(std::string_view name, std::string_view patterns) {
                                              : patterns.substr(end + 1);
     if (one == "*.*" || one == "*")
       return true;
-    if (!one.empty() &&
-        fnmatch(std::string(one).c_str(), subject.c_str(), FNM_CASEFOLD) == 0)
+    if (!one.empty() && wildcard_matches(std::string(one), subject))
       return true;
   }
   return false;
@@ -31,28 +44,23 @@ bool matches_file_type(std::string_view name, std::string_view patterns) {
 bool list_folder(const std::string &folder, std::string_view patterns,
                  std::vector<FolderEntry> &entries) {
   entries.clear();
-  DIR *directory = opendir(folder.c_str());
-  if (!directory)
+  std::vector<FolderItem> items;
+  if (!read_folder(folder, items))
     return false;
   std::vector<FolderEntry> folders, files;
-  while (const dirent *item = readdir(directory)) {
-    const std::string name = item->d_name;
-    if (name[0] == '.')
+  for (FolderItem &item : items) {
+    if (item.name[0] == '.')
       continue;
     // Symbolic links count as what they point to; an entry that cannot be
     // examined is listed as a file.
-    struct stat info;
-    const bool is_folder = stat(join_path(folder, name).c_str(), &info) == 0 &&
-                           S_ISDIR(info.st_mode);
-    if (is_folder)
-      folders.push_back({name, true});
-    else if (matches_file_type(name, patterns))
-      files.push_back({name, false});
+    if (item.is_folder)
+      folders.push_back({std::move(item.name), true});
+    else if (matches_file_type(item.name, patterns))
+      files.push_back({std::move(item.name), false});
   }
-  closedir(directory);
 
   const auto by_name = [](const FolderEntry &a, const FolderEntry &b) {
-    const int folded = strcasecmp(a.name.c_str(), b.name.c_str());
+    const int folded = compare_folded(a.name, b.name);
     return folded != 0 ? folded < 0 : a.name < b.name;
   };
   std::sort(folders.begin(), folders.end(), by_name);

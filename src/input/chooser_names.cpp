@@ -17,18 +17,12 @@
 
 #include "input/chooser_names.hpp"
 
-#include <cerrno>
-#include <climits>
+#include "platform/folders.hpp"
+
 #include <cstdlib>
-#include <sys/stat.h>
 
 namespace sshsum {
 namespace {
-
-bool is_folder(const std::string &path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 std::string expand_home(std::string_view typed) {
   if (typed.empty() || typed[0] != '~' || (typed.size() > 1 && typed[1] != '/'))
@@ -42,14 +36,19 @@ std::string expand_home(std::string_view typed) {
 } // namespace
 
 TypedNameKind real_folder(const std::string &path, std::string &real) {
-  char *resolved = realpath(path.c_str(), nullptr);
-  if (!resolved)
-    return errno == ENAMETOOLONG ? TypedNameKind::too_long
-                                 : TypedNameKind::missing_folder;
+  std::string resolved;
+  switch (real_path(path, resolved)) {
+  case RealPathResult::too_long:
+    return TypedNameKind::too_long;
+  case RealPathResult::missing:
+    return TypedNameKind::missing_folder;
+  case RealPathResult::found:
+    break;
+  }
+  if (!is_folder(resolved))
+    return TypedNameKind::missing_folder;
   real = resolved;
-  std::free(resolved);
-  return is_folder(real) ? TypedNameKind::folder
-                         : TypedNameKind::missing_folder;
+  return TypedNameKind::folder;
 }
 
 std::string_view trim_typed_line(std::string_view line) {

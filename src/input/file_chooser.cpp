@@ -18,13 +18,11 @@
 
 #include "input/chooser_dialog.hpp"
 #include "io/run_ending.hpp"
+#include "platform/folders.hpp"
 #include "platform/terminal.hpp"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace sshsum {
 namespace {
@@ -40,9 +38,7 @@ bool read_standard_input_line(std::string &line) {
   line.clear();
   char byte;
   while (true) {
-    const ssize_t count = read(STDIN_FILENO, &byte, 1);
-    if (count < 0 && errno == EINTR)
-      continue;
+    const long count = read_standard_input(&byte, 1);
     if (count <= 0)
       return count == 0 && !line.empty();
     if (byte == '\n')
@@ -68,7 +64,7 @@ ChooserOutcome run_scripted_chooser(const std::string &folder) {
 
 ChooserOutcome run_chooser(std::string_view title, const std::string &folder) {
   TerminalSession session;
-  if (!isatty(STDIN_FILENO) || !open_terminal_session(session))
+  if (!standard_input_is_terminal() || !open_terminal_session(session))
     return run_scripted_chooser(folder);
   // A run that ends while the dialog waits (a fatal error, a console
   // event) gives the terminal its modes back first.
@@ -91,13 +87,11 @@ std::string dialog_title_text(const char *dialog_title) {
 }
 
 std::string initial_folder() {
-  char *current = getcwd(nullptr, 0);
-  if (!current) {
+  std::string folder;
+  if (!current_directory(folder)) {
     const char *home = std::getenv("HOME");
     return home && home[0] == '/' ? home : "/";
   }
-  std::string folder = current;
-  std::free(current);
   std::string dat;
   if (real_folder(join_path(folder, "Dat"), dat) == TypedNameKind::folder)
     return dat;
@@ -107,7 +101,7 @@ std::string initial_folder() {
 int choose_data_file(const char *dialog_title, char *file_name) {
   // The dialog moves the current directory along with the folder it shows;
   // keep a handle on the starting one to come back on a cancel.
-  const int start = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  SavedDirectory start = save_current_directory();
   const ChooserOutcome outcome =
       run_chooser(dialog_title_text(dialog_title), initial_folder());
   const bool chosen = outcome.chosen && fits_file_name(outcome.path);
@@ -115,12 +109,10 @@ int choose_data_file(const char *dialog_title, char *file_name) {
     std::memcpy(file_name, outcome.path.c_str(), outcome.path.size() + 1);
   // The path is absolute, so when its folder cannot be entered the choice
   // stands and "ssh.dat" and "ssh.rez" are looked for where the run started.
-  const bool moved = chosen && chdir(outcome.folder.c_str()) == 0;
-  if (!moved && start >= 0 && fchdir(start) != 0) {
-    // The starting folder is gone; there is nothing to come back to.
-  }
-  if (start >= 0)
-    close(start);
+  if (chosen && change_directory(outcome.folder))
+    release_directory(start);
+  else
+    return_to_directory(start);
   return chosen ? 1 : 0;
 }
 

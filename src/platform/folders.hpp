@@ -1,0 +1,62 @@
+#pragma once
+
+// Folders, as the file chooser sees them: the current directory, whether a
+// path is a folder, real paths, the names a folder holds, wildcard
+// matching, and standard input for the scripted choice.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sshsum {
+
+// The current directory; false when it cannot be read (it was removed).
+bool current_directory(std::string &folder);
+
+// Makes `folder` the current directory; false when that is refused.
+bool change_directory(const std::string &folder);
+
+// A hold on the current directory of one moment, to come back to it even
+// when its path has changed meanwhile.
+struct SavedDirectory {
+  int handle = -1;
+};
+SavedDirectory save_current_directory();
+// Makes the saved directory current again (when it still exists) and lets
+// go of the hold.
+void return_to_directory(SavedDirectory &saved);
+// Lets go of the hold without moving.
+void release_directory(SavedDirectory &saved);
+
+// True when `path` names an existing folder (a link counts as what it
+// points to).
+bool is_folder(const std::string &path);
+
+enum class RealPathResult { found, missing, too_long };
+
+// The real path of the existing `path` (no symbolic links, "." or "..").
+RealPathResult real_path(const std::string &path, std::string &real);
+
+// One name in a folder.
+struct FolderItem {
+  std::string name;
+  bool is_folder = false; // a link counts as what it points to
+};
+
+// Every name in `folder` but "." and "..", in the order the system gives
+// them; false when the folder cannot be read.
+bool read_folder(const std::string &folder, std::vector<FolderItem> &items);
+
+// True when `name` matches the wildcard `pattern` ("*", "?", "[...]"),
+// letters compared without regard to case.
+bool wildcard_matches(const std::string &pattern, const std::string &name);
+
+// True when standard input is a terminal.
+bool standard_input_is_terminal();
+
+// Reads up to `capacity` bytes of standard input: the count, 0 at end of
+// input, -1 on a failure. Interrupted reads are repeated.
+long read_standard_input(char *buffer, std::size_t capacity);
+
+} // namespace sshsum

@@ -1,0 +1,91 @@
+#include "platform/folders.hpp"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sshsum {
+
+bool current_directory(std::string &folder) {
+  char *current = ::getcwd(nullptr, 0);
+  if (current == nullptr)
+    return false;
+  folder = current;
+  std::free(current);
+  return true;
+}
+
+bool change_directory(const std::string &folder) {
+  return ::chdir(folder.c_str()) == 0;
+}
+
+SavedDirectory save_current_directory() {
+  return {::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)};
+}
+
+void return_to_directory(SavedDirectory &saved) {
+  if (saved.handle >= 0 && ::fchdir(saved.handle) != 0) {
+    // The saved folder is gone; there is nothing to come back to.
+  }
+  release_directory(saved);
+}
+
+void release_directory(SavedDirectory &saved) {
+  if (saved.handle >= 0)
+    ::close(saved.handle);
+  saved.handle = -1;
+}
+
+bool is_folder(const std::string &path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+RealPathResult real_path(const std::string &path, std::string &real) {
+  char *resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr)
+    return errno == ENAMETOOLONG ? RealPathResult::too_long
+                                 : RealPathResult::missing;
+  real = resolved;
+  std::free(resolved);
+  return RealPathResult::found;
+}
+
+bool read_folder(const std::string &folder, std::vector<FolderItem> &items) {
+  items.clear();
+  DIR *directory = ::opendir(folder.c_str());
+  if (directory == nullptr)
+    return false;
+  const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
+  while (const dirent *item = ::readdir(directory)) {
+    const std::string name = item->d_name;
+    if (name == "." || name == "..")
+      continue;
+    items.push_back({name, is_folder(prefix + name)});
+  }
+  ::closedir(directory);
+  return true;
+}
+
+bool wildcard_matches(const std::string &pattern, const std::string &name) {
+  return ::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
+}
+
+bool standard_input_is_terminal() { return ::isatty(STDIN_FILENO) == 1; }
+
+long read_standard_input(char *buffer, std::size_t capacity) {
+  for (;;) {
+    const ssize_t count = ::read(STDIN_FILENO, buffer, capacity);
+    if (count >= 0)
+      return static_cast<long>(count);
+    if (errno != EINTR)
+      return -1;
+  }
+}
+
+} // namespace sshsum
