@@ -15,7 +15,7 @@ namespace sshsum {
 std::string_view console_event_name(ConsoleEvent event);
 
 // Puts the console-event handling in force for the rest of the process.
-// Call it first thing, before stage 1 and before any other thread exists:
+// Call it first thing in the run, before any other thread exists:
 // it blocks the three signals in the calling thread, which every later
 // thread inherits, and starts the thread that takes them. Signals that
 // were left ignored by the parent (nohup) stay ignored. SIGPIPE is

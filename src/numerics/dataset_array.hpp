@@ -1,5 +1,16 @@
 #pragma once
 
+// Words used with the dataset throughout:
+//   record    one line group of the data file: the 120 values of one read,
+//             record j = 1..64;
+//   position  the place i = 1..120 of a value within its record;
+//   element   (i, j): value i of record j;
+//   storage order      records j = 1..64 and, within each, positions
+//                      i = 1..120: the order of the values in memory and in
+//                      the file;
+//   position-major order  positions i = 1..120 and, for each, records
+//                      j = 1..64.
+
 namespace sshsum {
 
 inline constexpr int kValuesPerRecord = 120; // i = 1..120

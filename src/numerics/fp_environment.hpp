@@ -8,13 +8,18 @@
 // significand until the single switch to 64 bits before the second reading.
 //
 // The order of the run:
-//   prepare_floating_point_environment()   start-up steps 1 to 3
-//   start_analysis_modes()                 stage 1 (step 4)
-//   set_x87_precision(0x0300)              stage 11 (step 5)
+//   prepare_floating_point_environment()   before anything else runs
+//   start_analysis_modes()                 before the data file is chosen
+//   set_x87_precision(kX87Precision64Bits) before the second reading
 
 #include <cstdint>
 
 namespace sshsum {
+
+// The precision-control values of set_x87_precision: a 53-bit and a 64-bit
+// significand.
+inline constexpr std::uint16_t kX87Precision53Bits = 0x0200;
+inline constexpr std::uint16_t kX87Precision64Bits = 0x0300;
 
 // Request bits of init_processor_modes.
 inline constexpr unsigned kRequestFlushToZero = 1;
@@ -42,7 +47,7 @@ void init_processor_modes(unsigned request);
 // 0x0300 (64-bit significand). Every other bit stays.
 void set_x87_precision(std::uint16_t control);
 
-// Start-up steps 1 to 3, before anything else runs:
+// The start of the run, before anything else runs:
 //   1. x87 precision control to a 53-bit significand (a Linux process
 //      starts at 64 bits, control word 0x037F), x87 exception flags
 //      cleared;
@@ -53,8 +58,9 @@ void set_x87_precision(std::uint16_t control);
 //      and denormals-are-zero cleared. Rounding and precision control stay.
 void prepare_floating_point_environment();
 
-// Stage 1 of the run (step 4): init_processor_modes(3), then flush-to-zero
-// set once more without condition.
+// The modes of the analysis, set before the data file is chosen:
+// init_processor_modes(3), then flush-to-zero set once more without
+// condition.
 void start_analysis_modes();
 
 } // namespace sshsum

@@ -28,7 +28,7 @@ struct RunState {
   DatasetArray ssh;
   DatasetArray ssh_ext;
   char dialog_title[kDialogTitleLength];
-  char file_name[260] = {};
+  char file_name[kFileNameLength] = {};
   int chooser_result = 0; // kept, never looked at
   SumResults results;
 };
@@ -87,7 +87,7 @@ int run_program() {
   r.sum_row_16 = position_major_sum128(run.ssh);
   r.sum_col_16 = storage_order_sum128(run.ssh);
   // 11. The x87 unit to a 64-bit significand.
-  set_x87_precision(0x0300);
+  set_x87_precision(kX87Precision64Bits);
   // 12. "ssh.dat" of the current directory, read again into ssh_ext.
   read_data_file(kDataFile, std::strlen(kDataFile), "old", run.ssh_ext);
   // 13. sum_row_10, then sum_col_10.
