@@ -1,5 +1,7 @@
 #include "numerics/binary64_sums.hpp"
 
+#if defined(__SSE2__)
+
 #include <emmintrin.h>
 
 namespace sshsum {
@@ -101,3 +103,29 @@ double interleaved_sum_negative(const DatasetArray &data) {
 double add_binary64(double a, double b) { return a + b; }
 
 } // namespace sshsum
+
+#else // no SSE unit: the same operations by its rules, in portable code
+
+#include "numerics/portable_analysis.hpp"
+
+namespace sshsum {
+
+double interleaved_sum(const DatasetArray &data, VisitingOrder order) {
+  return portable::interleaved_sum(data, order, sse::modes_of(read_mxcsr()));
+}
+
+double interleaved_sum_positive(const DatasetArray &data) {
+  return portable::interleaved_sum_positive(data, sse::modes_of(read_mxcsr()));
+}
+
+double interleaved_sum_negative(const DatasetArray &data) {
+  return portable::interleaved_sum_negative(data, sse::modes_of(read_mxcsr()));
+}
+
+double add_binary64(double a, double b) {
+  return sse::add(a, b, sse::modes_of(read_mxcsr()));
+}
+
+} // namespace sshsum
+
+#endif

@@ -1,5 +1,7 @@
 #include "numerics/extremes.hpp"
 
+#if defined(__SSE2__)
+
 #include <emmintrin.h>
 
 #include <limits>
@@ -35,3 +37,21 @@ double dataset_min(const DatasetArray &data) {
 }
 
 } // namespace sshsum
+
+#else // no SSE unit: the same operations by its rules, in portable code
+
+#include "numerics/portable_analysis.hpp"
+
+namespace sshsum {
+
+double dataset_max(const DatasetArray &data) {
+  return portable::dataset_max(data, sse::modes_of(read_mxcsr()));
+}
+
+double dataset_min(const DatasetArray &data) {
+  return portable::dataset_min(data, sse::modes_of(read_mxcsr()));
+}
+
+} // namespace sshsum
+
+#endif

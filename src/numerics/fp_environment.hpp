@@ -10,16 +10,11 @@
 // The order of the run:
 //   prepare_floating_point_environment()   before anything else runs
 //   start_analysis_modes()                 before the data file is chosen
-//   set_x87_precision(kX87Precision64Bits) before the second reading
+//   set_x87_precision(kX87Precision64)    before the second reading
 
 #include <cstdint>
 
 namespace sshsum {
-
-// The precision-control values of set_x87_precision: a 53-bit and a 64-bit
-// significand.
-inline constexpr std::uint16_t kX87Precision53Bits = 0x0200;
-inline constexpr std::uint16_t kX87Precision64Bits = 0x0300;
 
 // Request bits of init_processor_modes.
 inline constexpr unsigned kRequestFlushToZero = 1;

@@ -9,6 +9,7 @@
 #include "numerics/dataset_array.hpp"
 #include "numerics/extremes.hpp"
 #include "numerics/fp_environment.hpp"
+#include "platform/processor_state.hpp"
 #include "report/report_layout.hpp"
 #include "report/sum_results.hpp"
 #include "run/unit_reader.hpp"
@@ -87,7 +88,7 @@ int run_program() {
   r.sum_row_16 = position_major_sum128(run.ssh);
   r.sum_col_16 = storage_order_sum128(run.ssh);
   // 11. The x87 unit to a 64-bit significand.
-  set_x87_precision(kX87Precision64Bits);
+  set_x87_precision(kX87Precision64);
   // 12. "ssh.dat" of the current directory, read again into ssh_ext.
   read_data_file(kDataFile, std::strlen(kDataFile), "old", run.ssh_ext);
   // 13. sum_row_10, then sum_col_10.
