@@ -18,4 +18,16 @@ struct Binary128 {
 
 static_assert(sizeof(Binary128) == 16);
 
+// The compiler's own binary128 type: __float128 on x86, long double on
+// 64-bit ARM (where long double is IEEE binary128, in software). Used only
+// for the arithmetic of two finite values; the NaN, infinity and zero rules
+// are ours.
+#if defined(__x86_64__) || defined(__i386__)
+using CompilerBinary128 = __float128;
+#else
+using CompilerBinary128 = long double;
+static_assert(sizeof(long double) == 16 &&
+              __LDBL_MANT_DIG__ == 113, "long double is not binary128 here");
+#endif
+
 } // namespace sshsum

@@ -40,8 +40,8 @@ constexpr std::uint32_t kNoTinyExponent = 114;
 // two finite nonzero operands, rounded once to nearest with ties to even.
 // The status flags it raises are kept.
 Binary128 finite_sum(Binary128 a, Binary128 b) {
-  __float128 x = std::bit_cast<__float128>(a);
-  __float128 y = std::bit_cast<__float128>(b);
+  CompilerBinary128 x = std::bit_cast<CompilerBinary128>(a);
+  CompilerBinary128 y = std::bit_cast<CompilerBinary128>(b);
   const bool tiny_possible = biased_exponent(a) < kNoTinyExponent ||
                              biased_exponent(b) < kNoTinyExponent;
   const std::uint32_t caller = read_mxcsr();
@@ -51,9 +51,14 @@ Binary128 finite_sum(Binary128 a, Binary128 b) {
     write_mxcsr(ieee);
   // The empty volatile statements pin the addition (a call the compiler
   // may treat as free of side effects) between the two MXCSR writes.
+#if defined(__x86_64__) || defined(__i386__)
   __asm__ __volatile__("" : "+x"(x), "+x"(y));
-  __float128 sum = x + y;
+  CompilerBinary128 sum = x + y;
   __asm__ __volatile__("" : "+x"(sum));
+#else
+  // No MXCSR here: the software addition rounds to nearest by itself.
+  const CompilerBinary128 sum = x + y;
+#endif
   if (caller != ieee)
     write_mxcsr(caller | (read_mxcsr() & kMxcsrFlags));
   return std::bit_cast<Binary128>(sum);

@@ -5,6 +5,8 @@
 #include "numerics/dataset_fixture.hpp"
 #include "numerics/fp_state_guard.hpp"
 
+#include "support/quad.hpp"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -12,9 +14,7 @@
 #include <random>
 #include <string>
 
-extern "C" {
-#include <quadmath.h>
-}
+extern "C" {}
 
 namespace sshsum {
 namespace {
@@ -24,7 +24,7 @@ using namespace testing_support;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 Binary128 q(const char *text) {
-  return std::bit_cast<Binary128>(strtoflt128(text, nullptr));
+  return std::bit_cast<Binary128>(quad_from_text(text));
 }
 
 bool is_nan128(Binary128 x) {
@@ -51,11 +51,10 @@ TEST_P(NumericsBinary128Sums, TenthsSumExactly) {
   const char *exact = "768.0000000000000426325641456060111522674560546875";
   EXPECT_EQ(r.sum_row_16, q(exact));
   EXPECT_EQ(r.sum_col_16, q(exact));
-  const __float128 by_integer = scalbnq(54043195528445955.0Q, -46);
+  const Quad by_integer = quad_ldexp(SSHSUM_QUAD(54043195528445955.0), -46);
   EXPECT_EQ(r.sum_row_16, std::bit_cast<Binary128>(by_integer));
   char text[80];
-  quadmath_snprintf(text, sizeof text, "%.46Qf",
-                    std::bit_cast<__float128>(r.sum_col_16));
+  quad_print(text, sizeof text, 'f', 46, std::bit_cast<Quad>(r.sum_col_16));
   EXPECT_EQ(std::string(text), exact);
 }
 
@@ -129,7 +128,7 @@ TEST_P(NumericsBinary128Sums, ExactSumsOfScaledIntegers) {
       total += k;
     }
     const Binary128 expected =
-        std::bit_cast<Binary128>(scalbnq(static_cast<__float128>(total), -20));
+        std::bit_cast<Binary128>(quad_ldexp(static_cast<Quad>(total), -20));
     const AnalysisResults r = sums128(*data);
     EXPECT_EQ(r.sum_row_16, expected);
     EXPECT_EQ(r.sum_col_16, expected);

@@ -4,6 +4,8 @@
 #include "numerics/dataset_fixture.hpp"
 #include "numerics/fp_state_guard.hpp"
 
+#include "support/quad.hpp"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -12,9 +14,7 @@
 #include <ostream>
 #include <random>
 
-extern "C" {
-#include <quadmath.h>
-}
+extern "C" {}
 
 namespace sshsum {
 
@@ -34,7 +34,7 @@ using namespace testing_support;
 
 // The outside oracle: glibc's libquadmath text conversion.
 Binary128 q(const char *text) {
-  return std::bit_cast<Binary128>(strtoflt128(text, nullptr));
+  return std::bit_cast<Binary128>(quad_from_text(text));
 }
 
 constexpr Binary128 kPlusInf{0, 0x7FFF000000000000};
@@ -132,7 +132,7 @@ TEST(NumericsBinary128, WideningAgreesWithTheCompilersConversion) {
     const double x = std::bit_cast<double>(bits);
     if (std::isnan(x))
       continue;
-    const __float128 wide = x;
+    const Quad wide = x;
     ASSERT_EQ(widen_to_binary128(x), std::bit_cast<Binary128>(wide))
         << std::hex << bits;
   }

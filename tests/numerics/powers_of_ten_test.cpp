@@ -1,5 +1,7 @@
 #include "numerics/powers_of_ten.hpp"
 
+#include "support/quad.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,9 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-extern "C" {
-#include <quadmath.h>
-}
+extern "C" {}
 
 namespace sshsum {
 namespace {
@@ -85,12 +85,11 @@ TEST(PowersOfTen, Every128BitEntryAgreesWithQuadmath) {
     ASSERT_TRUE(p.hi >> 63);
     char text[16];
     std::snprintf(text, sizeof text, "1e%d", k);
-    const __float128 q = strtoflt128(text, nullptr);
-    const __float128 top =
-        ldexpq(static_cast<__float128>(p.hi), p.exponent + 64);
-    const __float128 low = ldexpq(static_cast<__float128>(p.lo), p.exponent);
-    const __float128 diff = fabsq((top - q) + low);
-    EXPECT_LE(diff, ldexpq(fabsq(q), -113)) << "10^" << k;
+    const Quad q = quad_from_text(text);
+    const Quad top = quad_ldexp(static_cast<Quad>(p.hi), p.exponent + 64);
+    const Quad low = quad_ldexp(static_cast<Quad>(p.lo), p.exponent);
+    const Quad diff = quad_fabs((top - q) + low);
+    EXPECT_LE(diff, quad_ldexp(quad_fabs(q), -113)) << "10^" << k;
   }
 }
 

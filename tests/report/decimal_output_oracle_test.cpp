@@ -9,6 +9,8 @@
 
 #include "report/decimal/decimal_output.hpp"
 
+#include "support/quad.hpp"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -21,9 +23,7 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <quadmath.h>
-}
+extern "C" {}
 
 namespace sshsum {
 namespace {
@@ -54,9 +54,9 @@ Decimal oracle(double x, int n) {
   return parse_e_format(text);
 }
 
-Decimal oracle(__float128 x, int n) {
+Decimal oracle(Quad x, int n) {
   char text[128];
-  quadmath_snprintf(text, sizeof text, "%.*Qe", n - 1, x);
+  quad_print(text, sizeof text, 'e', n - 1, x);
   return parse_e_format(text);
 }
 
@@ -65,7 +65,7 @@ Decimal ours(double x, int n) {
   return {std::string(d.text()), d.exponent};
 }
 
-Decimal ours(__float128 x, int n) {
+Decimal ours(Quad x, int n) {
   const DecimalDigits d =
       significant_digit_conversion(std::bit_cast<Binary128>(x), n, 0);
   return {std::string(d.text()), d.exponent};
@@ -124,11 +124,11 @@ double random_double(std::mt19937_64 &rng) {
   }
 }
 
-__float128 random_quad(std::mt19937_64 &rng) {
+Quad random_quad(std::mt19937_64 &rng) {
   for (;;) {
     Binary128 b{rng(), rng()};
-    const auto x = std::bit_cast<__float128>(b);
-    if (!isinfq(x) && !isnanq(x) && x != 0)
+    const auto x = std::bit_cast<Quad>(b);
+    if (!quad_isinf(x) && !quad_isnan(x) && x != 0)
       return x;
   }
 }
@@ -159,36 +159,37 @@ std::vector<double> binary64_values(std::mt19937_64 &rng) {
   return v;
 }
 
-std::vector<__float128> binary128_values(std::mt19937_64 &rng) {
-  std::vector<__float128> v;
+std::vector<Quad> binary128_values(std::mt19937_64 &rng) {
+  std::vector<Quad> v;
   for (int i = 0; i < 5000; ++i)
     v.push_back(random_quad(rng));
   // Magnitudes of this program's sums: binary128 values within the
   // binary64 range, with all 113 bits.
   for (int i = 0; i < 5000; ++i) {
-    const __float128 m = random_quad(rng);
+    const Quad m = random_quad(rng);
     int e;
-    (void)frexpq(m, &e);
-    v.push_back(ldexpq(frexpq(m, &e), static_cast<int>(rng() % 2100) - 1075));
+    (void)quad_frexp(m, &e);
+    v.push_back(
+        quad_ldexp(quad_frexp(m, &e), static_cast<int>(rng() % 2100) - 1075));
   }
   for (int i = 0; i < 1000; ++i) { // widened binary64 values
     v.push_back(random_double(rng));
   }
   for (int i = 0; i < 1000; ++i) {
     Binary128 b{rng(), rng() & 0x8000FFFFFFFFFFFFull}; // subnormal
-    v.push_back(std::bit_cast<__float128>(b));
+    v.push_back(std::bit_cast<Quad>(b));
   }
   for (int k = -330; k <= 330; ++k) {
-    const __float128 p = powq(10, k);
+    const Quad p = quad_pow(10, k);
     v.push_back(p);
-    v.push_back(nextafterq(p, 0));
-    v.push_back(nextafterq(p, 2 * p));
+    v.push_back(quad_nextafter(p, 0));
+    v.push_back(quad_nextafter(p, 2 * p));
   }
   for (int i = 0; i < 2000; ++i) {
     const u128 m =
         ((static_cast<u128>(rng()) << 64 | rng()) >> (15 + rng() % 100)) | 1;
     v.push_back(
-        ldexpq(static_cast<__float128>(m), -static_cast<int>(rng() % 100)));
+        quad_ldexp(static_cast<Quad>(m), -static_cast<int>(rng() % 100)));
   }
   return v;
 }
@@ -230,7 +231,7 @@ TEST(DecimalOutputOracle, Binary64AgainstSnprintf) {
 TEST(DecimalOutputOracle, Binary128AgainstQuadmath) {
   std::mt19937_64 rng(4932);
   Tally short_tally, long_tally, report_tally;
-  for (__float128 x : binary128_values(rng)) {
+  for (Quad x : binary128_values(rng)) {
     compare(x, 1 + static_cast<int>(rng() % 17), short_tally, "binary128");
     compare(x, 18 + static_cast<int>(rng() % 20), long_tally, "binary128");
     compare(x, 34, report_tally, "binary128");

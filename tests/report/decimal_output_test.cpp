@@ -5,6 +5,8 @@
 #include "report/decimal/binary_operand.hpp"
 #include "report/decimal/decimal_exponent.hpp"
 
+#include "support/quad.hpp"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -12,14 +14,12 @@
 #include <limits>
 #include <string>
 
-extern "C" {
-#include <quadmath.h>
-}
+extern "C" {}
 
 namespace sshsum {
 namespace {
 
-Binary128 quad(__float128 v) { return std::bit_cast<Binary128>(v); }
+Binary128 quad(Quad v) { return std::bit_cast<Binary128>(v); }
 
 std::string digits_of(const DecimalDigits &d) { return std::string(d.text()); }
 
@@ -64,13 +64,14 @@ TEST(DecimalOutputSignificant, StatedBinary64Examples) {
 }
 
 TEST(DecimalOutputSignificant, StatedBinary128Examples) {
-  const Binary128 tenth = quad(1.0Q / 10);
+  const Binary128 tenth = quad(SSHSUM_QUAD(1.0) / 10);
   EXPECT_EQ(digits_of(significant_digit_conversion(tenth, 34, 0)),
             "1000000000000000000000000000000000");
   EXPECT_EQ(significant_digit_conversion(tenth, 34, 0).exponent, 0);
   EXPECT_EQ(digits_of(significant_digit_conversion(tenth, 37, 0)),
             "1000000000000000000000000000000000048");
-  EXPECT_EQ(digits_of(significant_digit_conversion(quad(2.0Q / 3), 33, 0)),
+  EXPECT_EQ(digits_of(significant_digit_conversion(quad(SSHSUM_QUAD(2.0) / 3),
+                                                   33, 0)),
             "666666666666666666666666666666667");
 }
 
@@ -108,9 +109,10 @@ TEST(DecimalOutputSpecial, NaNInfinityAndZero) {
   snan.hi = 0x7FFF000000000000ull;
   snan.lo = 1;
   EXPECT_EQ(significant_digit_conversion(snan, 34, 0).status, kStatusNaN);
-  EXPECT_EQ(significant_digit_conversion(quad(-__builtin_infq()), 34, 0).kind,
+  EXPECT_EQ(significant_digit_conversion(quad(-quad_infinity()), 34, 0).kind,
             -kKindInfinity);
-  EXPECT_EQ(significant_digit_conversion(quad(-0.0Q), 34, 0).kind, -kKindZero);
+  EXPECT_EQ(significant_digit_conversion(quad(-SSHSUM_QUAD(0.0)), 34, 0).kind,
+            -kKindZero);
 }
 
 struct FixedCase {
@@ -222,17 +224,18 @@ TEST(DecimalOutputSignificant, ExactPowersOfTen) {
 TEST(DecimalOutputExponent, EstimateIsNOrOneLess) {
   for (int e = -16382; e <= 16383; e += (e > -400 && e < 400) ? 1 : 7) {
     for (std::uint32_t g : {0u, 1u, 0x4D10u, 0x8000u, 0xFFFFu}) {
-      __float128 low = ldexpq(1.0Q + g / 65536.0Q, e);
-      __float128 high = ldexpq(1.0Q + (g + 1) / 65536.0Q, e);
-      high = nextafterq(high, 0);
-      for (__float128 v : {low, high}) {
+      Quad low = quad_ldexp(SSHSUM_QUAD(1.0) + g / SSHSUM_QUAD(65536.0), e);
+      Quad high =
+          quad_ldexp(SSHSUM_QUAD(1.0) + (g + 1) / SSHSUM_QUAD(65536.0), e);
+      high = quad_nextafter(high, 0);
+      for (Quad v : {low, high}) {
         const BinaryOperand op = unpack_operand(quad(v));
         ASSERT_EQ(op.binary_exponent(), e);
         const int estimate = estimate_decimal_exponent(op);
         // floor(log10 v) + 1, away from the ambiguous exact powers.
-        const __float128 l = log10q(v);
-        const __float128 fl = floorq(l);
-        if (l - fl < 1e-25Q || fl + 1 - l < 1e-25Q)
+        const Quad l = quad_log10(v);
+        const Quad fl = quad_floor(l);
+        if (l - fl < SSHSUM_QUAD(1e-25) || fl + 1 - l < SSHSUM_QUAD(1e-25))
           continue;
         const int n = static_cast<int>(fl) + 1;
         EXPECT_TRUE(estimate == n || estimate == n - 1)

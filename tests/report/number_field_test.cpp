@@ -2,6 +2,8 @@
 
 #include "report/number_field.hpp"
 
+#include "support/quad.hpp"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -103,7 +105,7 @@ TEST(NumberFieldExtended, Examples) {
 }
 
 Binary128 widened(double x) {
-  return std::bit_cast<Binary128>(static_cast<__float128>(x));
+  return std::bit_cast<Binary128>(static_cast<Quad>(x));
 }
 
 TEST(NumberFieldList128, Examples) {

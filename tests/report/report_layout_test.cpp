@@ -4,6 +4,8 @@
 #include "io/units.hpp"
 #include "report/report_layout.hpp"
 
+#include "support/quad.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -51,9 +53,9 @@ std::vector<std::string> records(const std::string &bytes) {
   return out;
 }
 
-Binary128 quad(__float128 q) { return std::bit_cast<Binary128>(q); }
+Binary128 quad(Quad q) { return std::bit_cast<Binary128>(q); }
 
-SumResults filled(double v64, __float128 v128) {
+SumResults filled(double v64, Quad v128) {
   SumResults r;
   r.ssh_min = r.ssh_max = r.sum_row = r.sum_col = r.sum_row_reverse =
       r.sum_col_reverse = r.sum_plus = r.sum_minus = r.sum_plus_minus =
@@ -74,15 +76,15 @@ TEST(ReportLayout, LengthsDoNotDependOnTheValues) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double max = std::numeric_limits<double>::max();
   const double tiny = std::numeric_limits<double>::denorm_min();
-  const __float128 qmax = static_cast<__float128>(max) * 7680;
+  const Quad qmax = static_cast<Quad>(max) * 7680;
   const SumResults mixes[] = {
       filled(nan, nan),
       filled(inf, inf),
       filled(-inf, -inf),
       filled(0.0, 0),
-      filled(-0.0, -static_cast<__float128>(0.0)),
+      filled(-0.0, -static_cast<Quad>(0.0)),
       filled(tiny, tiny),
-      filled(-tiny, -static_cast<__float128>(tiny)),
+      filled(-tiny, -static_cast<Quad>(tiny)),
       filled(max, qmax),
       filled(-max, -qmax),
       filled(-0.5, -0.5),
