@@ -4,6 +4,8 @@
 // made independently of the program (tests/e2e/make_fixtures.py and its
 // oracle).
 
+#include "support/exec_sshsum.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -62,7 +64,7 @@ RunResult run_sshsum(const fs::path &dir, const fs::path &stdin_file,
     unsetenv("FOR_FMT_TERMINATOR");
     unsetenv("FOR_DISABLE_DIAGNOSTIC_DISPLAY");
     unsetenv("FORT0");
-    execl(SSHSUM_EXE, SSHSUM_EXE, static_cast<char *>(nullptr));
+    sshsum::exec_sshsum();
     _exit(122);
   }
   int status = 0;

@@ -5,6 +5,8 @@
 
 #include "platform/terminal.hpp"
 
+#include "support/exec_sshsum.hpp"
+
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -76,7 +78,7 @@ TEST_F(ChooserSignals, ControlCInTheProgramsDialogReportsEvent200) {
   const std::string root = scratch.root;
   child.start(true, "", [root](int) {
     if (chdir(root.c_str()) == 0)
-      execl(SSHSUM_EXE, SSHSUM_EXE, static_cast<char *>(nullptr));
+      exec_sshsum();
     _exit(127);
   });
   ASSERT_NO_FATAL_FAILURE(wait_for_prompt());

@@ -216,9 +216,14 @@ TEST(IoUnits, ReadOnlyDataFilesAreRead) {
   EXPECT_EQ(r.exit_status, 0) << r.err;
 
   // A running program's file cannot be opened for writing (ETXTBSY), even
-  // by root: the unit is read-only and reads it.
+  // by root: the unit is read-only and reads it. (Under a cross build's
+  // emulator the running program is the emulator.)
   const ChildResult busy = run_in_child([] {
-    const char *self = "/proc/self/exe";
+    const std::string emulator = SSHSUM_EMULATOR;
+    const std::string running =
+        emulator.empty() ? "/proc/self/exe"
+                         : "/usr/bin/" + emulator.substr(0, emulator.find('|'));
+    const char *self = running.c_str();
     UnitRecord &unit =
         open_unit(kDataUnit, self, std::strlen(self), "old", "formatted");
     char head[4] = {};

@@ -78,6 +78,9 @@ TEST(NumericsFpEnvironment, SetX87PrecisionReplacesOnlyThePrecisionField) {
     }
 }
 
+// The x87 unit itself (its status word and 64-bit long double) exists only
+// on x86; elsewhere the control word is the software state.
+#if defined(__x86_64__) || defined(__i386__)
 TEST(NumericsFpEnvironment, StartUpFromAFreshProcessState) {
   FpStateGuard guard;
   // A Linux process starts with x87 control word 0x037F (64-bit precision)
@@ -103,6 +106,7 @@ TEST(NumericsFpEnvironment, StartUpFromAFreshProcessState) {
   EXPECT_EQ(current_processor_level(),
             processor_level(read_cpu_identification()));
 }
+#endif
 
 TEST(NumericsFpEnvironment, StartUpMasksUnmaskedExceptions) {
   FpStateGuard guard;
@@ -156,7 +160,8 @@ TEST(NumericsFpEnvironment, ExceptionalValuesNeverTrap) {
   compute_extended_sums(*data, r);
   EXPECT_TRUE(std::isnan(r.sum_row));
   EXPECT_EQ(r.ssh_max, std::numeric_limits<double>::infinity());
-  EXPECT_NE(read_mxcsr() & kMxcsrFlags, 0u); // raised, never trapped
+  if (kHardwareFpControl)
+    EXPECT_NE(read_mxcsr() & kMxcsrFlags, 0u); // raised, never trapped
 }
 
 // The only x87 result the run keeps is the short path of the decimal input
@@ -164,6 +169,7 @@ TEST(NumericsFpEnvironment, ExceptionalValuesNeverTrap) {
 // 79780335 / 10^7; by exact arithmetic (Python fractions) the quotient
 // rounded once to 53 bits is 0x401FE9819D2391D5, and rounded to 64 bits and
 // then to 53 bits it is 0x401FE9819D2391D6.
+#if defined(__x86_64__) || defined(__i386__)
 TEST(NumericsFpEnvironment, SwitchTo64BitPrecisionRoundsTwice) {
   FpStateGuard guard;
   volatile long double digits = 79780335.0L;
@@ -181,6 +187,7 @@ TEST(NumericsFpEnvironment, SwitchTo64BitPrecisionRoundsTwice) {
   EXPECT_EQ(std::bit_cast<std::uint64_t>(static_cast<double>(second)),
             0x401FE9819D2391D6u);
 }
+#endif
 
 } // namespace
 } // namespace sshsum

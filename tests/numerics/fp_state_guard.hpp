@@ -38,9 +38,11 @@ inline std::uint32_t analysis_mxcsr(bool denormals_are_zero) {
          (denormals_are_zero ? kMxcsrDenormalsAreZero : 0u);
 }
 
-// Whether this processor accepts the denormals-are-zero bit in MXCSR.
+// Whether this processor accepts the denormals-are-zero bit in MXCSR (the
+// software state of a processor without the unit always does).
 inline bool denormals_are_zero_supported() {
-  return (read_mxcsr_mask() & kMxcsrDenormalsAreZero) != 0;
+  return !kHardwareFpControl ||
+         (read_mxcsr_mask() & kMxcsrDenormalsAreZero) != 0;
 }
 
 // A test run once with denormals-are-zero off (parameter false) and once on

@@ -26,6 +26,8 @@ long double value_of(Power64 p) {
   return std::ldexp(static_cast<long double>(p.significand), p.exponent);
 }
 
+// long double is the x87's 64-bit significand only on x86.
+#if defined(__x86_64__) || defined(__i386__)
 TEST(PowersOfTen, Every64BitEntryIsTheCorrectlyRoundedPower) {
   for (int k = kFineMin64; k <= kFineMax64; ++k) {
     const Power64 p = kFinePowers64[k - kFineMin64];
@@ -39,6 +41,7 @@ TEST(PowersOfTen, Every64BitEntryIsTheCorrectlyRoundedPower) {
     EXPECT_EQ(value_of(kCoarseNegativePowers64[i]),
               oracle64(-kCoarseNegative64[i]));
 }
+#endif
 
 TEST(PowersOfTen, KnownEntries) {
   // 1/10 = 0.1100 1100 ... binary: the significand rounds up in its last bit.

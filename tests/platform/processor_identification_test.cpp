@@ -1,6 +1,7 @@
 #include "platform/processor_identification.hpp"
 
 #include "numerics/fp_state_guard.hpp"
+#include "numerics/processor_level.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 
 namespace sshsum {
 namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
 
 // The first processor's entry of /proc/cpuinfo: the kernel's own reading of
 // the same identification instruction, an outside oracle.
@@ -98,6 +101,19 @@ TEST(PlatformProcessorIdentification, ClearsX87ExceptionFlags) {
   clear_x87_exception_flags();
   EXPECT_EQ(read_x87_status_word() & 0x3F, 0);
 }
+
+#else
+
+// Without the identification instruction the processor reports no CPUID,
+// which the classification rates 1: denormals-are-zero stays off.
+TEST(PlatformProcessorIdentification, NoIdentificationInstruction) {
+  const CpuIdentification id = read_cpu_identification();
+  EXPECT_FALSE(id.cpuid_available);
+  EXPECT_EQ(processor_level(id), 1u);
+  EXPECT_EQ(read_mxcsr_mask(), 0u);
+}
+
+#endif
 
 } // namespace
 } // namespace sshsum

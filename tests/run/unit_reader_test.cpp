@@ -54,7 +54,10 @@ TEST_F(ReaderUnit, ReadsAFileOnTheUnit) {
 }
 
 TEST_F(ReaderUnit, AnErrorEndsTheRunWithItsNumber) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Under a cross build's emulator the test program cannot be executed
+  // again from inside itself: fork only.
+  GTEST_FLAG_SET(death_test_style,
+                 std::string(SSHSUM_EMULATOR).empty() ? "threadsafe" : "fast");
   open_file("1 2 x\n");
   EXPECT_EXIT(
       {
