@@ -14,20 +14,9 @@
 // The result is exact except for this one rounding.
 #include "input/decimal/binary64_rounding.hpp"
 
-#include <bit>
-
 namespace sshsum {
-namespace {
 
-int bit_length(unsigned __int128 y) {
-  const auto hi = static_cast<std::uint64_t>(y >> 64);
-  const auto lo = static_cast<std::uint64_t>(y);
-  return hi != 0 ? 128 - std::countl_zero(hi) : 64 - std::countl_zero(lo);
-}
-
-} // namespace
-
-RoundedBinary64 round_to_binary64(unsigned __int128 y, int exponent,
+RoundedBinary64 round_to_binary64(UInt128 y, int exponent,
                                   bool sticky) noexcept {
   if (y == 0)
     return {0, false};
@@ -44,9 +33,8 @@ RoundedBinary64 round_to_binary64(unsigned __int128 y, int exponent,
     significand = static_cast<std::uint64_t>(y) << -drop;
   } else if (drop <= length) {
     significand = drop == 128 ? 0 : static_cast<std::uint64_t>(y >> drop);
-    guard = (y >> (drop - 1)) & 1;
-    const unsigned __int128 below =
-        (static_cast<unsigned __int128>(1) << (drop - 1)) - 1;
+    guard = (static_cast<std::uint64_t>(y >> (drop - 1)) & 1) != 0;
+    const UInt128 below = (UInt128{1} << (drop - 1)) - 1;
     sticky = sticky || (y & below) != 0;
   } else { // every bit lies below the guard position
     significand = 0;

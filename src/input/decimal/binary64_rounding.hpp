@@ -4,6 +4,8 @@
 // value y * 2^exponent, plus a flag for nonzero bits already lost below y,
 // rounded to the nearest binary64 value, ties to even, subnormals included.
 
+#include "numerics/wide_integer.hpp"
+
 #include <cstdint>
 
 namespace sshsum {
@@ -16,7 +18,7 @@ struct RoundedBinary64 {
   bool overflow;      // the rounded value reached 2^1024
 };
 
-RoundedBinary64 round_to_binary64(unsigned __int128 y, int exponent,
+RoundedBinary64 round_to_binary64(UInt128 y, int exponent,
                                   bool sticky) noexcept;
 
 } // namespace sshsum

@@ -4,6 +4,7 @@
 // among the integer, short and long paths.
 
 #include "input/decimal/decimal_token.hpp"
+#include "numerics/wide_integer.hpp"
 
 #include <bit>
 #include <cstdint>
@@ -44,13 +45,12 @@ namespace path_detail {
 
 // Does M fit in binary64 exactly: at most 53 bits from its highest 1 to its
 // lowest 1?
-inline bool exact_in_binary64(unsigned __int128 m) {
+inline bool exact_in_binary64(UInt128 m) {
   if (m == 0)
     return true;
-  const auto hi = static_cast<std::uint64_t>(m >> 64);
-  const auto lo = static_cast<std::uint64_t>(m);
-  const int length =
-      hi != 0 ? 128 - std::countl_zero(hi) : 64 - std::countl_zero(lo);
+  const std::uint64_t hi = high_word(m);
+  const std::uint64_t lo = low_word(m);
+  const int length = bit_length(m);
   const int trailing =
       lo != 0 ? std::countr_zero(lo) : 64 + std::countr_zero(hi);
   return length - trailing <= 53;

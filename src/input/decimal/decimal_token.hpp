@@ -11,6 +11,8 @@
 // by at least one digit ("1.0-5" is 1.0E-5). The mantissa may hold no digit
 // at all ("." and "-" are zero). Anything else is malformed.
 
+#include "numerics/wide_integer.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -45,13 +47,13 @@ struct DecimalToken {
 };
 
 // M, the integer of the kept digits (below 10^27 < 2^90).
-inline unsigned __int128 kept_digits_value(const DecimalToken &token) {
+inline UInt128 kept_digits_value(const DecimalToken &token) {
   if (token.tail_digits == 0)
     return token.lead;
   std::uint64_t scale = 1;
   for (int i = 0; i < token.tail_digits; ++i)
     scale *= 10;
-  return static_cast<unsigned __int128>(token.lead) * scale + token.tail;
+  return multiply_64x64(token.lead, scale) + token.tail;
 }
 
 namespace token_detail {

@@ -23,8 +23,6 @@
 #include "input/decimal/long_path.hpp"
 #include "numerics/powers_of_ten.hpp"
 
-#include <bit>
-
 namespace sshsum {
 namespace {
 
@@ -35,14 +33,13 @@ struct Scaled64 {
 
 // A 128-bit product whose top bit is at 127 or 126, cut to 64 bits by
 // adding its 65th bit.
-Scaled64 round_product_to_64(unsigned __int128 p, int exponent) {
-  if (!(p >> 127)) {
+Scaled64 round_product_to_64(UInt128 p, int exponent) {
+  if ((p >> 127) == 0) {
     p <<= 1;
     exponent -= 1;
   }
-  std::uint64_t top = static_cast<std::uint64_t>(p >> 64);
-  const unsigned bit65 = static_cast<unsigned>(p >> 63) & 1;
-  top += bit65;
+  std::uint64_t top = high_word(p);
+  top += static_cast<std::uint64_t>(p >> 63) & 1; // the 65th bit
   exponent += 64;
   if (top == 0) { // all ones plus one: 2^64
     top = std::uint64_t(1) << 63;
@@ -52,11 +49,11 @@ Scaled64 round_product_to_64(unsigned __int128 p, int exponent) {
 }
 
 // Step (a).
-Scaled64 binary_digits(unsigned __int128 m) {
-  const auto hi = static_cast<std::uint64_t>(m >> 64);
+Scaled64 binary_digits(UInt128 m) {
+  const std::uint64_t hi = high_word(m);
   if (hi == 0)
-    return {static_cast<std::uint64_t>(m), 0};
-  const int shift = 64 - std::countl_zero(hi); // bits beyond the top 64
+    return {low_word(m), 0};
+  const int shift = bit_length(m) - 64; // bits beyond the top 64
   std::uint64_t top = static_cast<std::uint64_t>(m >> shift);
   top += static_cast<std::uint64_t>(m >> (shift - 1)) & 1;
   if (top == 0)
@@ -86,19 +83,19 @@ Scaled64 power_of_ten(int t) {
     fine = kFinePowers64[kCoarseNegative64[i] + t - kFineMin64];
   }
   return round_product_to_64(
-      static_cast<unsigned __int128>(coarse.significand) * fine.significand,
+      multiply_64x64(coarse.significand, fine.significand),
       coarse.exponent + fine.exponent);
 }
 
 } // namespace
 
-RoundedBinary64 long_path(unsigned __int128 m, int t, bool dropped) noexcept {
+RoundedBinary64 long_path(UInt128 m, int t, bool dropped) noexcept {
   if (t == 0)
     return round_to_binary64(m, 0, dropped);
   const Scaled64 digits = binary_digits(m); // (a)
   const Scaled64 power = power_of_ten(t);   // (b)
-  const unsigned __int128 y =               // (c)
-      static_cast<unsigned __int128>(digits.significand) * power.significand;
+  const UInt128 y =                         // (c)
+      multiply_64x64(digits.significand, power.significand);
   return round_to_binary64(y, digits.exponent + power.exponent, dropped); // (d)
 }
 

@@ -5,9 +5,10 @@
 // integer rounding; returns the magnitude.
 
 #include "input/decimal/binary64_rounding.hpp"
+#include "numerics/wide_integer.hpp"
 
 namespace sshsum {
 
-RoundedBinary64 long_path(unsigned __int128 m, int t, bool dropped) noexcept;
+RoundedBinary64 long_path(UInt128 m, int t, bool dropped) noexcept;
 
 } // namespace sshsum

@@ -80,7 +80,7 @@ inline double short_path_first(std::uint64_t m, int digits, int t) noexcept {
 }
 
 // Short path, second kind: M held exactly by binary64, |t| <= 22.
-inline double short_path_second(unsigned __int128 m, int t) noexcept {
+inline double short_path_second(UInt128 m, int t) noexcept {
   using namespace short_detail;
   // M is exact in binary64, so this "rounding" changes nothing.
   const double exact =

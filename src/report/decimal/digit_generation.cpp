@@ -1,11 +1,10 @@
 #include "report/decimal/digit_generation.hpp"
 
+#include "numerics/wide_integer.hpp"
 #include "report/decimal/decimal_digits.hpp"
 
 namespace sshsum {
 namespace {
-
-using u128 = unsigned __int128;
 
 // log2 10 in 16.16 fixed point, rounded down; one spare bit in the bounds
 // below covers the rounding.
@@ -26,15 +25,16 @@ enum class Open { none, near_zero, near_half, near_one };
 Open open_decision(const ScaledFraction &r, int error_bits, int c,
                    bool nearest) {
   const int bound_bits = error_bits - 1 - bits_consumed(c);
-  const u128 bound = bound_bits >= 128 ? 1 : u128{1} << (128 - bound_bits);
-  const u128 t = top_128(r);
+  const UInt128 bound =
+      bound_bits >= 128 ? UInt128{1} : UInt128{1} << (128 - bound_bits);
+  const UInt128 t = top_128(r);
   if (t <= bound)
     return Open::near_zero;
   if (~t <= bound)
     return Open::near_one;
   if (nearest) {
-    const u128 half = u128{1} << 127;
-    const u128 distance = t >= half ? t - half : half - t;
+    const UInt128 half = UInt128{1} << 127;
+    const UInt128 distance = t >= half ? t - half : half - t;
     if (distance <= bound)
       return Open::near_half;
   }

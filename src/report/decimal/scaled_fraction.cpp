@@ -1,6 +1,6 @@
 #include "report/decimal/scaled_fraction.hpp"
 
-#include "report/decimal/wide_multiply.hpp"
+#include "numerics/wide_integer.hpp"
 
 namespace sshsum {
 

@@ -5,6 +5,7 @@
 // generator that multiplies the fraction by a power of ten word by word and
 // takes the integer part, so that generating digits adds no error.
 
+#include "numerics/wide_integer.hpp"
 #include "report/decimal/binary_operand.hpp"
 #include "report/decimal/scaling_power.hpp"
 
@@ -33,15 +34,14 @@ ScaledFraction scale_operand(const BinaryOperand &x, const ScalingPower &t);
 // at once: the same digits as `count` multiplications by ten, each taking
 // one digit. Words that become zero at the low end are dropped.
 inline std::uint64_t next_digits(ScaledFraction &y, int count) {
-  using u128 = unsigned __int128;
   std::uint64_t scale = 1;
   for (int i = 0; i < count; ++i)
     scale *= 10;
   std::uint64_t carry = 0;
   for (int i = y.length - 1; i >= 0; --i) {
-    const u128 t = static_cast<u128>(y.frac[i]) * scale + carry;
-    y.frac[i] = static_cast<std::uint64_t>(t);
-    carry = static_cast<std::uint64_t>(t >> 64);
+    const UInt128 t = multiply_64x64(y.frac[i], scale) + carry;
+    y.frac[i] = low_word(t);
+    carry = high_word(t);
   }
   while (y.length > 0 && y.frac[y.length - 1] == 0)
     --y.length;
@@ -61,11 +61,10 @@ inline bool sticky_bit(const ScaledFraction &y) {
 }
 
 // The top 128 bits of the fraction.
-inline unsigned __int128 top_128(const ScaledFraction &y) {
-  using u128 = unsigned __int128;
+inline UInt128 top_128(const ScaledFraction &y) {
   const std::uint64_t w0 = y.length > 0 ? y.frac[0] : 0;
   const std::uint64_t w1 = y.length > 1 ? y.frac[1] : 0;
-  return (static_cast<u128>(w0) << 64) | w1;
+  return make_uint128(w0, w1);
 }
 
 } // namespace sshsum

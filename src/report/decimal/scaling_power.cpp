@@ -1,7 +1,7 @@
 #include "report/decimal/scaling_power.hpp"
 
 #include "numerics/powers_of_ten.hpp"
-#include "report/decimal/wide_multiply.hpp"
+#include "numerics/wide_integer.hpp"
 
 #include <array>
 #include <bit>
@@ -9,23 +9,18 @@
 namespace sshsum {
 namespace {
 
-using u128 = unsigned __int128;
-
 // R(r) = 10^r = 5^r * 2^r exactly, for 0 <= r <= 55, built from 5^r.
 constexpr int kMaxExactPower128 = 55;
 
 constexpr ScalingPower exact_power(int r) {
-  u128 five = 1;
+  UInt128 five = 1;
   for (int i = 0; i < r; ++i)
     five *= 5;
-  const auto hi = static_cast<std::uint64_t>(five >> 64);
-  const int shift =
-      hi != 0 ? std::countl_zero(hi)
-              : 64 + std::countl_zero(static_cast<std::uint64_t>(five));
+  const int shift = 128 - bit_length(five);
   five <<= shift;
   ScalingPower p;
-  p.word[0] = static_cast<std::uint64_t>(five >> 64);
-  p.word[1] = static_cast<std::uint64_t>(five);
+  p.word[0] = high_word(five);
+  p.word[1] = low_word(five);
   p.words = 2;
   p.exponent = r - shift;
   p.exact = true;
@@ -60,13 +55,13 @@ ScalingPower from_table(const Power128 &p) {
 // The product of two 64-bit entries, normalized and rounded to 64 bits by
 // adding its 65th bit.
 ScalingPower round64(const Power64 &a, const Power64 &b) {
-  u128 product = static_cast<u128>(a.significand) * b.significand;
+  UInt128 product = multiply_64x64(a.significand, b.significand);
   int exponent = a.exponent + b.exponent + 64;
   if ((product >> 127) == 0) { // both factors in [2^63, 2^64): top bit 126
     product <<= 1;
     exponent -= 1;
   }
-  std::uint64_t kept = static_cast<std::uint64_t>(product >> 64);
+  std::uint64_t kept = high_word(product);
   kept += static_cast<std::uint64_t>(product >> 63) & 1u;
   if (kept == 0) { // carried out of all 64 bits
     kept = std::uint64_t(1) << 63;
