@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when they are missing and we
 # may install (root). Quiet when everything is there.
-# Usage: scripts/setup-deps.sh [--all]
-#   default: what the program and its tests need
-#   --all:   also what the benchmarks and the fuzzers need
+# Usage: scripts/setup-deps.sh [--all | --target aarch64]
+#   default:          what the program and its tests need
+#   --all:            also what the benchmarks and the fuzzers need
+#   --target aarch64: the 64-bit ARM cross build, its tests under qemu-user
 set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libedit-dev)
-if [ "${1:-}" = "--all" ]; then
-  packages+=(libbenchmark-dev libfast-float-dev clang libclang-rt-14-dev python3)
-fi
+case "${1:-} ${2:-}" in
+  "--all "*)
+    packages+=(libbenchmark-dev libfast-float-dev clang libclang-rt-14-dev python3) ;;
+  "--target aarch64")
+    packages+=(g++-aarch64-linux-gnu qemu-user googletest) ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
