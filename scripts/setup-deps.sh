@@ -6,6 +6,10 @@
 #   --all:   also what the benchmarks and the fuzzers need
 set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libedit-dev)
+# The package test: cpack's Debian generator computes Depends with
+# dpkg-shlibdeps (dpkg-dev) after telling binaries apart with file; groff
+# checks the manual page.
+packages+=(dpkg-dev file groff-base)
 if [ "${1:-}" = "--all" ]; then
   packages+=(libbenchmark-dev libfast-float-dev clang libclang-rt-14-dev python3)
 fi
