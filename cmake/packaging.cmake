@@ -40,6 +40,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Recommends: the libraries loaded at run time when present: line editing in
 # the terminal dialog, and GTK for the graphical dialog.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libedit2, libgtk-3-0")
+# A cross build names the target's architecture; dpkg would name this
+# machine's.
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+endif()
 set(CPACK_GENERATOR DEB)
 include(CPack)
 
@@ -49,9 +54,13 @@ if(SSHSUM_TESTS)
     COMMAND groff -man -ww -z ${PROJECT_SOURCE_DIR}/doc/sshsum.1)
   set_tests_properties(manual_page_groff PROPERTIES FAIL_REGULAR_EXPRESSION ".")
   # The Debian package: its fields, and the program installed from it.
-  add_test(NAME debian_package
-    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/debian_package_test.sh
-      ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION}
-      $<TARGET_FILE:sshsum>)
-  set_tests_properties(debian_package PROPERTIES TIMEOUT 600)
+  # Not for a cross build: dpkg-shlibdeps needs the target's libraries
+  # installed as Debian packages of that architecture.
+  if(NOT CMAKE_CROSSCOMPILING)
+    add_test(NAME debian_package
+      COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/debian_package_test.sh
+        ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION}
+        $<TARGET_FILE:sshsum>)
+    set_tests_properties(debian_package PROPERTIES TIMEOUT 600)
+  endif()
 endif()

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -63,10 +64,21 @@ ChildResult run_sshsum(const std::string &folder,
                        const std::vector<std::string> &arguments,
                        const std::string &input = "/dev/null",
                        const std::string &output = "") {
+  // A cross build runs the program through its emulator ("|"-separated).
+  std::vector<std::string> command;
+  const std::string emulator = SSHSUM_EMULATOR;
+  for (std::size_t start = 0; start < emulator.size();) {
+    const std::size_t bar =
+        std::min(emulator.find('|', start), emulator.size());
+    command.push_back(emulator.substr(start, bar - start));
+    start = bar + 1;
+  }
+  command.push_back(SSHSUM_EXE);
+  command.insert(command.end(), arguments.begin(), arguments.end());
   return test::run_in_child([&] {
-    std::vector<char *> argv{const_cast<char *>(SSHSUM_EXE)};
-    for (const std::string &a : arguments)
-      argv.push_back(const_cast<char *>(a.c_str()));
+    std::vector<char *> argv;
+    for (std::string &a : command)
+      argv.push_back(a.data());
     argv.push_back(nullptr);
     const int in = ::open(input.c_str(), O_RDONLY);
     if (in < 0 || ::dup2(in, STDIN_FILENO) < 0 || ::chdir(folder.c_str()) != 0)
@@ -81,7 +93,7 @@ ChildResult run_sshsum(const std::string &folder,
           "FOR_DISABLE_DIAGNOSTIC_DISPLAY", "FOR_DIAGNOSTIC_LOG_FILE", "FORT0",
           "SSHSUM_CHOOSER"})
       ::unsetenv(name);
-    ::execv(SSHSUM_EXE, argv.data());
+    ::execvp(argv[0], argv.data());
     ::_exit(122);
   });
 }
