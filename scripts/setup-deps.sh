@@ -7,6 +7,10 @@
 #   --target aarch64: the 64-bit ARM cross build, its tests under qemu-user
 set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libedit-dev)
+# The package test: cpack's Debian generator computes Depends with
+# dpkg-shlibdeps (dpkg-dev) after telling binaries apart with file; groff
+# checks the manual page.
+packages+=(dpkg-dev file groff-base)
 case "${1:-} ${2:-}" in
   "--all "*)
     packages+=(libbenchmark-dev libfast-float-dev clang libclang-rt-14-dev python3) ;;

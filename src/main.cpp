@@ -1,3 +1,8 @@
+#include "run/command_line.hpp"
 #include "run/run_sequence.hpp"
 
-int main() { return sshsum::run_program(); }
+int main(int argc, char **argv) {
+  if (const auto status = sshsum::answer_command_line(argc, argv))
+    return *status;
+  return sshsum::run_program();
+}

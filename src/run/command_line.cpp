@@ -1,0 +1,94 @@
+#include "run/command_line.hpp"
+
+#include "io/error_numbers.hpp"
+#include "run/version.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+namespace sshsum {
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: sshsum [--help | --version]\n"
+    "\n"
+    "Reads a dataset of 64 records of 120 decimal values, sums it in several\n"
+    "orders and widths, and writes a 23-line report to standard output and\n"
+    "to the file ssh.rez.\n"
+    "\n"
+    "The data file is chosen first: in a dialog when standard input is a\n"
+    "terminal (it opens in the folder Dat below the current directory),\n"
+    "otherwise by one line read from standard input and taken as the typed\n"
+    "name (echo ssh.dat | sshsum). The folder of the chosen file becomes the\n"
+    "current directory; ssh.dat there is read a second time, under the\n"
+    "64-bit x87 precision, and ssh.rez is written there.\n"
+    "\n"
+    "Options:\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "Any other argument is ignored.\n"
+    "\n"
+    "Environment:\n"
+    "  SSHSUM_CHOOSER                  terminal or graphical: the chooser\n"
+    "  FOR_PRINT                       file that receives the console report\n"
+    "  FOR_FMT_TERMINATOR              record end: CR, LF or CRLF[:UNIT,...]\n"
+    "  FOR_DISABLE_STACK_TRACE         on: error reports without traceback\n"
+    "  FOR_DISABLE_DIAGNOSTIC_DISPLAY  on: nothing on standard error\n"
+    "  FOR_DIAGNOSTIC_LOG_FILE         file error reports are appended to\n"
+    "  FORT0                           file standard error goes to (appended)\n"
+    "  FOR_NOERROR_DIALOGS             accepted; changes nothing on Linux\n"
+    "\n"
+    "Exit status: 0 after a complete run, the error number after a failure.\n"
+    "Manual: man sshsum (doc/sshsum.1 in the source tree).\n";
+
+// Writes all of `text` to standard output and flushes it.
+bool write_standard_output(std::string_view text) {
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+         std::fflush(stdout) == 0;
+}
+
+} // namespace
+
+CommandLineRequest
+command_line_request(std::span<const char *const> arguments) {
+  for (const char *argument : arguments) {
+    if (std::strcmp(argument, "--") == 0)
+      break;
+    if (std::strcmp(argument, "--help") == 0)
+      return CommandLineRequest::help;
+    if (std::strcmp(argument, "--version") == 0)
+      return CommandLineRequest::version;
+  }
+  return CommandLineRequest::run;
+}
+
+std::string_view usage_text() { return kUsage; }
+
+std::string version_line() {
+  std::string line = "sshsum ";
+  line += program_version();
+  line += '\n';
+  return line;
+}
+
+std::optional<int> answer_command_line(int argc, const char *const *argv) {
+  const std::span<const char *const> arguments(
+      argc > 1 ? argv + 1 : argv,
+      argc > 1 ? static_cast<std::size_t>(argc - 1) : 0);
+  switch (command_line_request(arguments)) {
+  case CommandLineRequest::run:
+    return std::nullopt;
+  case CommandLineRequest::help:
+    if (!write_standard_output(usage_text()))
+      break;
+    return 0;
+  case CommandLineRequest::version:
+    if (!write_standard_output(version_line()))
+      break;
+    return 0;
+  }
+  std::fputs("sshsum: cannot write to standard output\n", stderr);
+  return kErrorWrite;
+}
+
+} // namespace sshsum
