@@ -1,5 +1,7 @@
 #include "numerics/powers_of_ten.hpp"
 
+#include "numerics/wide_integer.hpp"
+
 namespace sshsum {
 namespace {
 
@@ -31,5 +33,69 @@ extern constexpr std::array<Power128, kCoarsePositive128.size()>
 extern constexpr std::array<Power128, kCoarseNegative128.size()>
     kCoarseNegativePowers128 = make_table<kCoarseNegative128.size()>(
         [](int i) { return power_of_ten_128(-kCoarseNegative128[i]); });
+
+namespace {
+
+// Every k of the reach finds its coarse entry, and the fine factor is one of
+// the exact entries.
+constexpr bool composition_stays_exact() {
+  for (int k = kMinComposed64; k <= kMaxComposed64; ++k) {
+    if (k >= kFineMin64 && k <= kFineMax64)
+      continue;
+    int r = -1;
+    if (k > 0) {
+      for (int p : kCoarsePositive64)
+        if (p <= k)
+          r = k - p;
+    } else {
+      for (int p : kCoarseNegative64)
+        if (p >= -k) {
+          r = p + k;
+          break;
+        }
+    }
+    if (r < 0 || r > kMaxExactPower64)
+      return false;
+  }
+  return true;
+}
+static_assert(composition_stays_exact());
+
+} // namespace
+
+ComposedPower64 composed_power_of_ten_64(int k) {
+  if (k >= kFineMin64 && k <= kFineMax64) {
+    const Power64 p = kFinePowers64[k - kFineMin64];
+    return {p.significand, p.exponent, k >= 0 && k <= kMaxExactPower64};
+  }
+  Power64 coarse{};
+  Power64 fine{};
+  if (k > 0) {
+    std::size_t i = kCoarsePositive64.size() - 1;
+    while (kCoarsePositive64[i] > k)
+      --i;
+    coarse = kCoarsePositivePowers64[i];
+    fine = kFinePowers64[k - kCoarsePositive64[i] - kFineMin64];
+  } else {
+    std::size_t i = 0;
+    while (kCoarseNegative64[i] < -k)
+      ++i;
+    coarse = kCoarseNegativePowers64[i];
+    fine = kFinePowers64[kCoarseNegative64[i] + k - kFineMin64];
+  }
+  UInt128 product = multiply_64x64(coarse.significand, fine.significand);
+  std::int32_t exponent = coarse.exponent + fine.exponent + 64;
+  if ((product >> 127) == 0) { // both factors in [2^63, 2^64): top bit 126
+    product <<= 1;
+    exponent -= 1;
+  }
+  std::uint64_t kept = high_word(product);
+  kept += static_cast<std::uint64_t>(product >> 63) & 1; // the 65th bit
+  if (kept == 0) { // all ones plus one: 2^64
+    kept = std::uint64_t(1) << 63;
+    exponent += 1;
+  }
+  return {kept, exponent, false};
+}
 
 } // namespace sshsum

@@ -193,6 +193,22 @@ inline constexpr std::array<int, 13> kCoarsePositive64 = {
 inline constexpr std::array<int, 14> kCoarseNegative64 = {
     53, 81, 104, 132, 157, 184, 210, 233, 261, 289, 314, 342, 367, 395};
 
+// The largest k for which a 64-bit significand holds 10^k = 5^k * 2^k
+// exactly: the last power of five below 2^64.
+inline constexpr int kMaxExactPower64 = [] {
+  int k = 0;
+  for (std::uint64_t five = 1; five <= ~std::uint64_t{0} / 5; five *= 5)
+    ++k;
+  return k;
+}();
+static_assert(kMaxExactPower64 == 27);
+
+// The reach of composed_power_of_ten_64: every k there is a fine entry, or a
+// coarse entry times an exact fine entry.
+inline constexpr int kMinComposed64 = -kCoarseNegative64.back();
+inline constexpr int kMaxComposed64 =
+    kCoarsePositive64.back() + kMaxExactPower64;
+
 // 128-bit table: fine entries 10^-27..10^-1, coarse entries 10^P and 10^-P.
 inline constexpr int kFineMin128 = -27;
 inline constexpr int kFineMax128 = -1;
@@ -216,5 +232,26 @@ extern const std::array<Power128, kCoarsePositive128.size()>
     kCoarsePositivePowers128;
 extern const std::array<Power128, kCoarseNegative128.size()>
     kCoarseNegativePowers128;
+
+// 10^k to 64 bits from the 64-bit table, for kMinComposed64 <= k <=
+// kMaxComposed64 (the decimal input and output conversions use it):
+//   -47 <= k <= 47  the fine entry (10^k itself for 0 <= k <= 27);
+//   k > 47          the largest coarse 10^P with P <= k times the exact fine
+//                   10^(k-P), 0 <= k - P <= 27;
+//   k < -47         the smallest coarse 10^-P with P >= -k times the exact
+//                   fine 10^(P+k), 0 <= P + k <= 27.
+// The 128-bit product of two entries has its top bit at 127 or 126; it is
+// normalized and cut to 64 bits by adding its 65th bit (a carry out of all
+// 64 bits gives 2^63 one binade up).
+// Error: a fine or coarse entry is within 2^-64 of its power (one rounding
+// to nearest); the product of a coarse entry and an exact fine entry is
+// rounded once more, within 2^-64 of the product: within 2^-63 of 10^k in
+// all. Both bounds are checked for every k by the tests.
+struct ComposedPower64 {
+  std::uint64_t significand; // top bit set
+  std::int32_t exponent;     // value = significand * 2^exponent
+  bool exact;                // the value is 10^k itself
+};
+ComposedPower64 composed_power_of_ten_64(int k);
 
 } // namespace sshsum

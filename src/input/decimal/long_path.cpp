@@ -6,11 +6,10 @@
 //   (a) M as a binary integer; when it needs more than 64 bits it is cut to
 //       its top 64 bits and its 65th bit is added to the 64th (a carry out
 //       gives 2^63 one place higher). The bits cut off reach no sticky flag.
-//   (b) 10^t: the fine entry for -47 <= t <= 47. Beyond, a coarse entry times
-//       a fine one: for t > 47 the largest coarse P <= t with 10^(t - P);
-//       for t < -47 the smallest coarse P >= -t with 10^(P + t). The 128-bit
-//       product of the two significands is normalized and cut to 64 bits by
-//       adding its 65th bit, as in (a).
+//   (b) 10^t to 64 bits from the table (composed_power_of_ten_64): the fine
+//       entry for -47 <= t <= 47; beyond, a coarse entry times a fine one,
+//       their 128-bit product cut to 64 bits by adding its 65th bit, as in
+//       (a).
 //   (c) y = M * 10^t exactly in 128 bits (a 64-by-64-bit product).
 //   (d) y rounded to binary64 (nearest, ties to even, subnormals included),
 //       the dropped-digit flag joining sticky.
@@ -31,23 +30,6 @@ struct Scaled64 {
   int exponent;
 };
 
-// A 128-bit product whose top bit is at 127 or 126, cut to 64 bits by
-// adding its 65th bit.
-Scaled64 round_product_to_64(UInt128 p, int exponent) {
-  if ((p >> 127) == 0) {
-    p <<= 1;
-    exponent -= 1;
-  }
-  std::uint64_t top = high_word(p);
-  top += static_cast<std::uint64_t>(p >> 63) & 1; // the 65th bit
-  exponent += 64;
-  if (top == 0) { // all ones plus one: 2^64
-    top = std::uint64_t(1) << 63;
-    exponent += 1;
-  }
-  return {top, exponent};
-}
-
 // Step (a).
 Scaled64 binary_digits(UInt128 m) {
   const std::uint64_t hi = high_word(m);
@@ -61,40 +43,14 @@ Scaled64 binary_digits(UInt128 m) {
   return {top, shift};
 }
 
-// Step (b).
-Scaled64 power_of_ten(int t) {
-  if (t >= kFineMin64 && t <= kFineMax64) {
-    const Power64 p = kFinePowers64[t - kFineMin64];
-    return {p.significand, p.exponent};
-  }
-  Power64 coarse{};
-  Power64 fine{};
-  if (t > 0) {
-    std::size_t i = kCoarsePositive64.size() - 1;
-    while (kCoarsePositive64[i] > t)
-      --i;
-    coarse = kCoarsePositivePowers64[i];
-    fine = kFinePowers64[t - kCoarsePositive64[i] - kFineMin64];
-  } else {
-    std::size_t i = 0;
-    while (kCoarseNegative64[i] < -t)
-      ++i;
-    coarse = kCoarseNegativePowers64[i];
-    fine = kFinePowers64[kCoarseNegative64[i] + t - kFineMin64];
-  }
-  return round_product_to_64(
-      multiply_64x64(coarse.significand, fine.significand),
-      coarse.exponent + fine.exponent);
-}
-
 } // namespace
 
 RoundedBinary64 long_path(UInt128 m, int t, bool dropped) noexcept {
   if (t == 0)
     return round_to_binary64(m, 0, dropped);
-  const Scaled64 digits = binary_digits(m); // (a)
-  const Scaled64 power = power_of_ten(t);   // (b)
-  const UInt128 y =                         // (c)
+  const Scaled64 digits = binary_digits(m);                  // (a)
+  const ComposedPower64 power = composed_power_of_ten_64(t); // (b)
+  const UInt128 y =                                          // (c)
       multiply_64x64(digits.significand, power.significand);
   return round_to_binary64(y, digits.exponent + power.exponent, dropped); // (d)
 }

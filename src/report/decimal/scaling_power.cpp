@@ -4,13 +4,21 @@
 #include "numerics/wide_integer.hpp"
 
 #include <array>
-#include <bit>
 
 namespace sshsum {
 namespace {
 
-// R(r) = 10^r = 5^r * 2^r exactly, for 0 <= r <= 55, built from 5^r.
-constexpr int kMaxExactPower128 = 55;
+// R(r) = 10^r = 5^r * 2^r exactly, for 0 <= r <= 55, built from 5^r: 55 is
+// the last r for which 5^r times 5 stays below 2^128, that is 5^r <=
+// (2^128 - 1) / 5 = 0x3333...3333.
+constexpr int kMaxExactPower128 = [] {
+  const UInt128 limit = make_uint128(0x3333333333333333, 0x3333333333333333);
+  int r = 0;
+  for (UInt128 five = 1; five <= limit; five *= 5)
+    ++r;
+  return r;
+}();
+static_assert(kMaxExactPower128 == 55);
 
 constexpr ScalingPower exact_power(int r) {
   UInt128 five = 1;
@@ -34,14 +42,32 @@ constexpr auto kExactPowers128 = [] {
   return t;
 }();
 
-ScalingPower from_table(const Power64 &p, bool exact) {
-  ScalingPower s;
-  s.word[0] = p.significand;
-  s.words = 1;
-  s.exponent = p.exponent;
-  s.exact = exact;
-  return s;
+// Inside the coarse powers, every k that is neither exact nor a fine entry
+// finds its coarse entry with an exact R factor: 0 <= r <= 55.
+constexpr bool composition_stays_exact() {
+  for (int k = -kCoarseNegative128.back();
+       k <= kCoarsePositive128.back() + kMaxExactPower128; ++k) {
+    if ((k >= 0 && k <= kMaxExactPower128) ||
+        (k >= kFineMin128 && k <= kFineMax128))
+      continue;
+    int r = -1;
+    if (k > 0) {
+      for (int p : kCoarsePositive128)
+        if (p <= k)
+          r = k - p;
+    } else {
+      for (int p : kCoarseNegative128)
+        if (p >= -k) {
+          r = p + k;
+          break;
+        }
+    }
+    if (r < 0 || r > kMaxExactPower128)
+      return false;
+  }
+  return true;
 }
+static_assert(composition_stays_exact());
 
 ScalingPower from_table(const Power128 &p) {
   ScalingPower s;
@@ -50,25 +76,6 @@ ScalingPower from_table(const Power128 &p) {
   s.words = 2;
   s.exponent = p.exponent;
   return s;
-}
-
-// The product of two 64-bit entries, normalized and rounded to 64 bits by
-// adding its 65th bit.
-ScalingPower round64(const Power64 &a, const Power64 &b) {
-  UInt128 product = multiply_64x64(a.significand, b.significand);
-  int exponent = a.exponent + b.exponent + 64;
-  if ((product >> 127) == 0) { // both factors in [2^63, 2^64): top bit 126
-    product <<= 1;
-    exponent -= 1;
-  }
-  std::uint64_t kept = high_word(product);
-  kept += static_cast<std::uint64_t>(product >> 63) & 1u;
-  if (kept == 0) { // carried out of all 64 bits
-    kept = std::uint64_t(1) << 63;
-    exponent += 1;
-  }
-  Power64 rounded{kept, exponent};
-  return from_table(rounded, false);
 }
 
 } // namespace
@@ -101,21 +108,17 @@ ScalingPower round128(const ScalingPower &a, const ScalingPower &b) {
   return p;
 }
 
+static_assert(kMin64BitScale >= kMinComposed64 &&
+              kMax64BitScale <= kMaxComposed64);
+
 ScalingPower power_64bit_tier(int k) {
-  if (k >= kFineMin64 && k <= kFineMax64)
-    return from_table(kFinePowers64[k - kFineMin64], k >= 0 && k <= 27);
-  if (k > 0) {
-    std::size_t i = kCoarsePositive64.size() - 1;
-    while (kCoarsePositive64[i] > k)
-      --i;
-    const int r = k - kCoarsePositive64[i];
-    return round64(kCoarsePositivePowers64[i], kFinePowers64[r - kFineMin64]);
-  }
-  std::size_t i = 0;
-  while (kCoarseNegative64[i] < -k)
-    ++i;
-  const int r = kCoarseNegative64[i] + k;
-  return round64(kCoarseNegativePowers64[i], kFinePowers64[r - kFineMin64]);
+  const ComposedPower64 p = composed_power_of_ten_64(k);
+  ScalingPower s;
+  s.word[0] = p.significand;
+  s.words = 1;
+  s.exponent = p.exponent;
+  s.exact = p.exact;
+  return s;
 }
 
 ScalingPower power_128bit_tier(int k) {

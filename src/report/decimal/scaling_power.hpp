@@ -32,14 +32,9 @@ inline constexpr bool in_64bit_reach(int k) {
 inline constexpr int kPower64ErrorBits = 63;
 inline constexpr int kPower128ErrorBits = 127;
 
-// 10^k to 64 bits, for in_64bit_reach(k):
-//   -47 <= k <= 47  the fine entry (exact for 0 <= k <= 27);
-//   k > 47          the largest coarse 10^P with P <= k times the exact fine
-//                   10^(k-P), 0 <= k - P <= 27;
-//   k < -47         the smallest coarse 10^-P with P >= -k times the exact
-//                   fine 10^(P+k), 0 <= P + k <= 27;
-// a product of two entries is normalized and rounded to 64 bits by adding
-// its 65th bit.
+// 10^k to 64 bits, for in_64bit_reach(k): composed_power_of_ten_64 of
+// numerics/powers_of_ten.hpp (a fine entry, or a coarse entry times an exact
+// fine entry rounded to 64 bits by adding the 65th bit).
 ScalingPower power_64bit_tier(int k);
 
 // 10^k to 128 bits:
