@@ -246,7 +246,8 @@ extern const std::array<Power128, kCoarseNegative128.size()>
 // Error: a fine or coarse entry is within 2^-64 of its power (one rounding
 // to nearest); the product of a coarse entry and an exact fine entry is
 // rounded once more, within 2^-64 of the product: within 2^-63 of 10^k in
-// all. Both bounds are checked for every k by the tests.
+// all (the two roundings alone would allow 2^-63 + 2^-128; the tests check
+// every entry and every k of the reach against the exact 10^k).
 struct ComposedPower64 {
   std::uint64_t significand; // top bit set
   std::int32_t exponent;     // value = significand * 2^exponent

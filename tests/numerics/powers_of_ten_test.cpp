@@ -1,5 +1,6 @@
 #include "numerics/powers_of_ten.hpp"
 
+#include "support/power_error.hpp"
 #include "support/quad.hpp"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,63 @@ TEST(PowersOfTen, ExactEntriesAreExact) {
     EXPECT_EQ(p.significand, static_cast<std::uint64_t>(v)) << k;
     EXPECT_EQ(p.exponent, k - shift) << k;
     five *= 5;
+  }
+}
+
+// The written error bounds, checked exactly with the big integer that
+// builds the tables.
+TEST(PowersOfTen, EveryEntryIsWithinHalfAUnitOfItsPower) {
+  // One rounding to nearest of a significand with its top bit set: within
+  // 2^-64 of 10^k at 64 bits, 2^-128 at 128 bits.
+  for (int k = kFineMin64; k <= kFineMax64; ++k) {
+    const Power64 p = kFinePowers64[k - kFineMin64];
+    EXPECT_TRUE(power_error({p.significand}, p.exponent, k, 64).within) << k;
+  }
+  for (std::size_t i = 0; i < kCoarsePositive64.size(); ++i) {
+    const Power64 p = kCoarsePositivePowers64[i];
+    EXPECT_TRUE(
+        power_error({p.significand}, p.exponent, kCoarsePositive64[i], 64)
+            .within);
+  }
+  for (std::size_t i = 0; i < kCoarseNegative64.size(); ++i) {
+    const Power64 p = kCoarseNegativePowers64[i];
+    EXPECT_TRUE(
+        power_error({p.significand}, p.exponent, -kCoarseNegative64[i], 64)
+            .within);
+  }
+  for (int k = kFineMin128; k <= kFineMax128; ++k) {
+    const Power128 p = kFinePowers128[k - kFineMin128];
+    EXPECT_TRUE(power_error({p.hi, p.lo}, p.exponent, k, 128).within) << k;
+  }
+  for (std::size_t i = 0; i < kCoarsePositive128.size(); ++i) {
+    const Power128 p = kCoarsePositivePowers128[i];
+    EXPECT_TRUE(
+        power_error({p.hi, p.lo}, p.exponent, kCoarsePositive128[i], 128)
+            .within);
+  }
+  for (std::size_t i = 0; i < kCoarseNegative128.size(); ++i) {
+    const Power128 p = kCoarseNegativePowers128[i];
+    EXPECT_TRUE(
+        power_error({p.hi, p.lo}, p.exponent, -kCoarseNegative128[i], 128)
+            .within);
+  }
+  // The check itself: 1/10 is 0x...CCCC.CCC... units of 2^-67, each unit
+  // 1.25 * 2^-64 of it; one unit above the stored ...CD is 1.2 units off,
+  // 1.5 * 2^-64: beyond 2^-64, within 2^-63.
+  EXPECT_FALSE(power_error({0xCCCCCCCCCCCCCCCEull}, -67, -1, 64).within);
+  EXPECT_TRUE(power_error({0xCCCCCCCCCCCCCCCEull}, -67, -1, 63).within);
+}
+
+TEST(PowersOfTen, ComposedPowerIsWithinTwoUnitsEverywhereInReach) {
+  // A fine entry (2^-64), or a coarse entry (2^-64) times an exact fine
+  // entry, rounded once more (2^-64): within 2^-63 of 10^k. Exact exactly
+  // when flagged.
+  for (int k = kMinComposed64; k <= kMaxComposed64; ++k) {
+    const ComposedPower64 p = composed_power_of_ten_64(k);
+    ASSERT_TRUE(p.significand >> 63) << k;
+    const PowerError e = power_error({p.significand}, p.exponent, k, 63);
+    EXPECT_TRUE(e.within) << "10^" << k;
+    EXPECT_EQ(p.exact, e.exact) << "10^" << k;
   }
 }
 

@@ -18,8 +18,11 @@ SettledExponent settle_decimal_exponent(const BinaryOperand &x) {
   if (in_64bit_reach(-estimate)) {
     const ScalingPower p = power_64bit_tier(-estimate);
     const ScaledFraction y = scale_operand(x, p);
-    // 2^-58 is 64 units of the fraction's first word.
+    // 2^-58 is 64 units of the fraction's first word. The scaled value is
+    // below 10 and T(k) within 2^-kPower64ErrorBits of 10^k, so y errs by
+    // less than 10 * 2^-63 units of 2^0, that is 20 units of 2^-64.
     constexpr std::uint64_t kMargin = 64;
+    static_assert((std::uint64_t{10} << (64 - kPower64ErrorBits)) <= kMargin);
     if (y.integer == 0 &&
         (p.exact || y.frac[0] < ~std::uint64_t{0} - kMargin)) {
       settled.tier = ScaleTier::bits64;

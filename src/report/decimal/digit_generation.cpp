@@ -11,7 +11,14 @@ namespace {
 constexpr int kBitsPerDigit = 0x35269;
 
 // Bits by which c digits (a factor 10^c) magnify the error of the fraction.
-int bits_consumed(int c) { return (c * kBitsPerDigit + 0xFFFF) >> 16; }
+constexpr int bits_consumed(int c) {
+  return (c * kBitsPerDigit + 0xFFFF) >> 16;
+}
+
+// The 128-bit tier takes its digits as computed: with T(k) within
+// 2^-127, the error after all 37 digits stays below one unit of the last
+// one, so that digit is the exact value's or one unit off it.
+static_assert(bits_consumed(kMaxProducedDigits) < kPower128ErrorBits);
 
 // Where the fraction left after the c-th digit may lie too close to decide.
 enum class Open { none, near_zero, near_half, near_one };

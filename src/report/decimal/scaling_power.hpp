@@ -29,6 +29,9 @@ inline constexpr bool in_64bit_reach(int k) {
 // A 64-bit T(k) is within 2^-63 of 10^k (one rounded entry, or a coarse
 // entry within 2^-64 times an exact fine entry rounded once more within
 // 2^-64); a 128-bit T(k) likewise within 2^-127 (inside the tables' reach).
+// The two roundings alone would allow a hair more (2^-63 + 2^-128); the
+// tests compare every T(k) of both tiers with 10^k exactly and find them
+// within the bounds.
 inline constexpr int kPower64ErrorBits = 63;
 inline constexpr int kPower128ErrorBits = 127;
 
