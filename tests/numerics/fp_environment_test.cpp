@@ -160,8 +160,9 @@ TEST(NumericsFpEnvironment, ExceptionalValuesNeverTrap) {
   compute_extended_sums(*data, r);
   EXPECT_TRUE(std::isnan(r.sum_row));
   EXPECT_EQ(r.ssh_max, std::numeric_limits<double>::infinity());
-  if (kHardwareFpControl)
+  if (kHardwareFpControl) {
     EXPECT_NE(read_mxcsr() & kMxcsrFlags, 0u); // raised, never trapped
+  }
 }
 
 // The only x87 result the run keeps is the short path of the decimal input
