@@ -45,7 +45,8 @@ void BM_Binary128_34Digits(benchmark::State &state) {
     values.push_back(std::bit_cast<Binary128>(q));
   std::size_t i = 0;
   for (auto _ : state) {
-    auto d = sshsum::significant_digit_conversion(values[i++ & 1023], 34, 0);
+    auto d = sshsum::significant_digit_conversion(
+        values[i++ & 1023], 34, DecimalRounding::nearest_even);
     benchmark::DoNotOptimize(d);
   }
 }
@@ -66,7 +67,8 @@ void BM_Binary64_16Digits(benchmark::State &state) {
   const std::vector<double> values = doubles();
   std::size_t i = 0;
   for (auto _ : state) {
-    auto d = sshsum::significant_digit_conversion(values[i++ & 1023], 16, 0);
+    auto d = sshsum::significant_digit_conversion(
+        values[i++ & 1023], 16, DecimalRounding::nearest_even);
     benchmark::DoNotOptimize(d);
   }
 }

@@ -18,26 +18,28 @@ namespace {
 using namespace sshsum;
 
 void check(const DecimalDigits &d, int count) {
-  if (d.status == kStatusNaN || d.status == kStatusInfinity)
+  if (d.status == DecimalStatus::nan || d.status == DecimalStatus::infinity)
     return;
   if (d.first < 0 || d.first > 1 || d.end - d.first != count)
     std::abort();
   for (int i = d.first; i < d.end; ++i)
     if (d.digits[i] < '0' || d.digits[i] > '9')
       std::abort();
-  if (d.status == kStatusDigits && count > 0 && d.digits[d.first] == '0')
+  if (d.status == DecimalStatus::digits && count > 0 &&
+      d.digits[d.first] == '0')
     std::abort();
 }
 
-template <typename T> void exercise(const T &x, int n, int w, int f, int mode) {
+template <typename T>
+void exercise(const T &x, int n, int w, int f, DecimalRounding mode) {
   const DecimalDigits s = significant_digit_conversion(x, n, mode);
   check(s, std::clamp(n, 1, kMaxRequestedDigits));
   const DecimalDigits fx = fixed_conversion(x, w, f, mode);
   const int cap = std::clamp(w, 1, kMaxRequestedDigits);
   const int places = std::clamp(f, 0, 1 << 20);
-  if (fx.status == kStatusZero)
+  if (fx.status == DecimalStatus::zero)
     check(fx, std::min(places + 1, cap));
-  else if (fx.status == kStatusDigits)
+  else if (fx.status == DecimalStatus::digits)
     check(fx, std::min(places + fx.exponent, cap));
   // The fields that values of this type are printed with.
   const FieldSpec *const binary64_fields[] = {&extreme_field, &extended_field,
@@ -70,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
   const int n = data[24] % 45;
   const int w = data[25] % 50;
   const int f = data[26] % 60;
-  const int mode = data[27] & 7;
+  const auto mode = static_cast<DecimalRounding>(data[27] & 7);
   exercise(x, n, w, f, mode);
   exercise(q, n, w, f, mode);
   return 0;

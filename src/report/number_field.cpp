@@ -71,10 +71,10 @@ int reserved_tail(const FieldSpec &layout) {
 FieldText special_field(const DecimalDigits &dd, const FieldSpec &layout,
                         int width) {
   Text t;
-  if (dd.status == kStatusNaN) {
+  if (dd.status == DecimalStatus::nan) {
     t.put("NaN");
   } else {
-    if (dd.kind < 0)
+    if (dd.negative)
       t.put('-');
     t.put("Infinity");
   }
@@ -106,7 +106,7 @@ FieldText exponent_field(const DecimalDigits &dd, const FieldSpec &layout,
                          int width) {
   const std::string_view digits = dd.text();
   Text t;
-  if (dd.kind < 0)
+  if (dd.negative)
     t.put('-');
   t.put(digits.substr(0, 1));
   t.put('.');
@@ -122,7 +122,7 @@ FieldText plain_field(const DecimalDigits &dd, const FieldSpec &layout, int f,
   const std::string_view digits = dd.text();
   const int n = dd.exponent;
   Text t;
-  if (dd.kind < 0)
+  if (dd.negative)
     t.put('-');
   std::size_t next = 0; // digits used so far
   if (n > 0) {
@@ -149,14 +149,15 @@ FieldText format_field(const T &x, const FieldSpec &layout, int probe_places) {
   if (layout.form == FieldForm::general) {
     // The probe: the digits that reach P places, at most w of them.
     const DecimalDigits probe =
-        fixed_conversion(x, width, probe_places, kModeNearestEven);
-    if (probe.status == kStatusNaN || probe.status == kStatusInfinity)
+        fixed_conversion(x, width, probe_places, DecimalRounding::nearest_even);
+    if (probe.status == DecimalStatus::nan ||
+        probe.status == DecimalStatus::infinity)
       return special_field(probe, layout, width);
-    if (std::abs(probe.kind) == kKindZero)
+    if (probe.kind == ValueClass::zero)
       return zero_field(layout, layout.zero_form == ZeroForm::plain_decimal,
                         width);
     const int n = probe.exponent;
-    if (probe.status != kStatusZero && n >= -1 && n <= d) {
+    if (probe.status != DecimalStatus::zero && n >= -1 && n <= d) {
       // Carry test: d nines followed by a digit of 5 or more reach 10^N.
       const std::string_view digits = probe.text();
       const bool carries =
@@ -167,20 +168,20 @@ FieldText format_field(const T &x, const FieldSpec &layout, int probe_places) {
       if (reached >= 0 && reached <= d) {
         const int f = d - reached;
         return plain_field(fixed_conversion(x, width - reserved_tail(layout), f,
-                                            kModeNearestEven),
+                                            DecimalRounding::nearest_even),
                            layout, f, width);
       }
     }
     return exponent_field(
-        significant_digit_conversion(x, d + 1, kModeNearestEven), layout,
-        width);
+        significant_digit_conversion(x, d + 1, DecimalRounding::nearest_even),
+        layout, width);
   }
 
   const DecimalDigits dd =
-      significant_digit_conversion(x, d + 1, kModeNearestEven);
-  if (dd.status == kStatusNaN || dd.status == kStatusInfinity)
+      significant_digit_conversion(x, d + 1, DecimalRounding::nearest_even);
+  if (dd.status == DecimalStatus::nan || dd.status == DecimalStatus::infinity)
     return special_field(dd, layout, width);
-  if (dd.status == kStatusZero)
+  if (dd.status == DecimalStatus::zero)
     return zero_field(layout, layout.zero_form == ZeroForm::plain_decimal,
                       width);
   return exponent_field(dd, layout, width);

@@ -61,13 +61,14 @@ Decimal oracle(Quad x, int n) {
 }
 
 Decimal ours(double x, int n) {
-  const DecimalDigits d = significant_digit_conversion(x, n, 0);
+  const DecimalDigits d =
+      significant_digit_conversion(x, n, DecimalRounding::nearest_even);
   return {std::string(d.text()), d.exponent};
 }
 
 Decimal ours(Quad x, int n) {
-  const DecimalDigits d =
-      significant_digit_conversion(std::bit_cast<Binary128>(x), n, 0);
+  const DecimalDigits d = significant_digit_conversion(
+      std::bit_cast<Binary128>(x), n, DecimalRounding::nearest_even);
   return {std::string(d.text()), d.exponent};
 }
 
@@ -256,8 +257,9 @@ TEST(DecimalOutputOracle, FixedAgainstSnprintf) {
                                 -53 + static_cast<int>(rng() % 100) - 50) *
                      ((rng() & 1) ? -1 : 1);
     const int f = static_cast<int>(rng() % 30);
-    const DecimalDigits d = fixed_conversion(x, 120, f, 0);
-    if (d.status == kStatusDigits && d.end - d.first > 17)
+    const DecimalDigits d =
+        fixed_conversion(x, 120, f, DecimalRounding::nearest_even);
+    if (d.status == DecimalStatus::digits && d.end - d.first > 17)
       continue;
     char text[512];
     std::snprintf(text, sizeof text, "%.*f", f, std::fabs(x));
@@ -268,7 +270,7 @@ TEST(DecimalOutputOracle, FixedAgainstSnprintf) {
     const auto lead = all.find_first_not_of('0');
     ++compared;
     if (lead == std::string::npos) {
-      EXPECT_EQ(d.status, kStatusZero) << text;
+      EXPECT_EQ(d.status, DecimalStatus::zero) << text;
       continue;
     }
     // "%.*f" has f digits after the point, so the first nonzero digit is

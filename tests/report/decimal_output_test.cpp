@@ -52,26 +52,41 @@ TEST(DecimalOutputSignificant, StatedBinary64Examples) {
       {1.0E23, 20, "99999999999999991611", 1, 23},
   };
   for (const auto &c : cases) {
-    const DecimalDigits d = significant_digit_conversion(c.x, c.n, 0);
+    const DecimalDigits d =
+        significant_digit_conversion(c.x, c.n, DecimalRounding::nearest_even);
     EXPECT_EQ(digits_of(d), c.digits) << c.x << " to " << c.n;
     EXPECT_EQ(d.first, c.first) << c.x << " to " << c.n;
     EXPECT_EQ(d.exponent, c.exponent) << c.x << " to " << c.n;
-    EXPECT_EQ(d.status, kStatusDigits);
+    EXPECT_EQ(d.status, DecimalStatus::digits);
     EXPECT_EQ(d.digits[0], d.first == 0 ? '1' : '0'); // the carry guard
   }
-  EXPECT_EQ(significant_digit_conversion(tiny, 16, 0).kind, kKindSubnormal);
-  EXPECT_EQ(significant_digit_conversion(-max, 16, 0).kind, -kKindNormal);
+  EXPECT_EQ(
+      significant_digit_conversion(tiny, 16, DecimalRounding::nearest_even)
+          .kind,
+      ValueClass::subnormal);
+  EXPECT_EQ(
+      significant_digit_conversion(-max, 16, DecimalRounding::nearest_even)
+          .kind,
+      ValueClass::normal);
+  EXPECT_TRUE(
+      significant_digit_conversion(-max, 16, DecimalRounding::nearest_even)
+          .negative);
 }
 
 TEST(DecimalOutputSignificant, StatedBinary128Examples) {
   const Binary128 tenth = quad(SSHSUM_QUAD(1.0) / 10);
-  EXPECT_EQ(digits_of(significant_digit_conversion(tenth, 34, 0)),
+  EXPECT_EQ(digits_of(significant_digit_conversion(
+                tenth, 34, DecimalRounding::nearest_even)),
             "1000000000000000000000000000000000");
-  EXPECT_EQ(significant_digit_conversion(tenth, 34, 0).exponent, 0);
-  EXPECT_EQ(digits_of(significant_digit_conversion(tenth, 37, 0)),
+  EXPECT_EQ(
+      significant_digit_conversion(tenth, 34, DecimalRounding::nearest_even)
+          .exponent,
+      0);
+  EXPECT_EQ(digits_of(significant_digit_conversion(
+                tenth, 37, DecimalRounding::nearest_even)),
             "1000000000000000000000000000000000048");
-  EXPECT_EQ(digits_of(significant_digit_conversion(quad(SSHSUM_QUAD(2.0) / 3),
-                                                   33, 0)),
+  EXPECT_EQ(digits_of(significant_digit_conversion(
+                quad(SSHSUM_QUAD(2.0) / 3), 33, DecimalRounding::nearest_even)),
             "666666666666666666666666666666667");
 }
 
@@ -79,40 +94,63 @@ TEST(DecimalOutputSpecial, NaNInfinityAndZero) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   for (double x : {nan, -nan}) {
-    const DecimalDigits d = significant_digit_conversion(x, 16, 0);
+    const DecimalDigits d =
+        significant_digit_conversion(x, 16, DecimalRounding::nearest_even);
     EXPECT_EQ(digits_of(d), "NaN");
     EXPECT_EQ(d.first, 0);
     EXPECT_EQ(d.exponent, 3);
-    EXPECT_EQ(d.kind, kKindNaN);
-    EXPECT_EQ(d.status, kStatusNaN);
+    EXPECT_EQ(d.kind, ValueClass::nan);
+    EXPECT_EQ(d.status, DecimalStatus::nan);
   }
-  const DecimalDigits minus_inf = fixed_conversion(-inf, 24, 17, 0);
+  const DecimalDigits minus_inf =
+      fixed_conversion(-inf, 24, 17, DecimalRounding::nearest_even);
   EXPECT_EQ(digits_of(minus_inf), "Infinity");
   EXPECT_EQ(minus_inf.exponent, 8);
-  EXPECT_EQ(minus_inf.kind, -kKindInfinity);
-  EXPECT_EQ(minus_inf.status, kStatusInfinity);
-  EXPECT_EQ(significant_digit_conversion(inf, 3, 0).kind, kKindInfinity);
+  EXPECT_EQ(minus_inf.kind, ValueClass::infinity);
+  EXPECT_TRUE(minus_inf.negative);
+  EXPECT_EQ(minus_inf.status, DecimalStatus::infinity);
+  EXPECT_EQ(
+      significant_digit_conversion(inf, 3, DecimalRounding::nearest_even).kind,
+      ValueClass::infinity);
 
-  const DecimalDigits zero = significant_digit_conversion(0.0, 5, 0);
+  const DecimalDigits zero =
+      significant_digit_conversion(0.0, 5, DecimalRounding::nearest_even);
   EXPECT_EQ(digits_of(zero), "00000");
   EXPECT_EQ(zero.first, 0);
   EXPECT_EQ(zero.exponent, 1);
-  EXPECT_EQ(zero.kind, kKindZero);
-  EXPECT_EQ(zero.status, kStatusZero);
-  const DecimalDigits minus_zero = fixed_conversion(-0.0, 24, 17, 0);
+  EXPECT_EQ(zero.kind, ValueClass::zero);
+  EXPECT_EQ(zero.status, DecimalStatus::zero);
+  const DecimalDigits minus_zero =
+      fixed_conversion(-0.0, 24, 17, DecimalRounding::nearest_even);
   EXPECT_EQ(digits_of(minus_zero), std::string(18, '0')); // min(f + 1, w)
-  EXPECT_EQ(minus_zero.kind, -kKindZero);
-  EXPECT_EQ(digits_of(fixed_conversion(0.0, 5, 17, 0)), "00000");
+  EXPECT_EQ(minus_zero.kind, ValueClass::zero);
+  EXPECT_TRUE(minus_zero.negative);
+  EXPECT_EQ(
+      digits_of(fixed_conversion(0.0, 5, 17, DecimalRounding::nearest_even)),
+      "00000");
 
   // Binary128: quiet and signalling NaN, infinity, negative zero.
   Binary128 snan;
   snan.hi = 0x7FFF000000000000ull;
   snan.lo = 1;
-  EXPECT_EQ(significant_digit_conversion(snan, 34, 0).status, kStatusNaN);
-  EXPECT_EQ(significant_digit_conversion(quad(-quad_infinity()), 34, 0).kind,
-            -kKindInfinity);
-  EXPECT_EQ(significant_digit_conversion(quad(-SSHSUM_QUAD(0.0)), 34, 0).kind,
-            -kKindZero);
+  EXPECT_EQ(
+      significant_digit_conversion(snan, 34, DecimalRounding::nearest_even)
+          .status,
+      DecimalStatus::nan);
+  EXPECT_EQ(significant_digit_conversion(quad(-quad_infinity()), 34,
+                                         DecimalRounding::nearest_even)
+                .kind,
+            ValueClass::infinity);
+  EXPECT_TRUE(significant_digit_conversion(quad(-quad_infinity()), 34,
+                                           DecimalRounding::nearest_even)
+                  .negative);
+  EXPECT_EQ(significant_digit_conversion(quad(-SSHSUM_QUAD(0.0)), 34,
+                                         DecimalRounding::nearest_even)
+                .kind,
+            ValueClass::zero);
+  EXPECT_TRUE(significant_digit_conversion(quad(-SSHSUM_QUAD(0.0)), 34,
+                                           DecimalRounding::nearest_even)
+                  .negative);
 }
 
 struct FixedCase {
@@ -122,30 +160,32 @@ struct FixedCase {
   const char *digits;
   int first;
   int exponent;
-  int status;
+  DecimalStatus status;
 };
 
 TEST(DecimalOutputFixed, StatedExamplesAndPlaces) {
   const FixedCase cases[] = {
-      {123.456, 24, 17, "12345600000000000307", 1, 3, kStatusDigits},
-      {1.5, 24, 0, "2", 1, 1, kStatusDigits},
-      {2.5, 24, 0, "2", 1, 1, kStatusDigits},
-      {0.5, 24, 0, "0", 0, 1, kStatusZero},      // f + N = 0, a tie to even
-      {0.006, 24, 2, "1", 0, -1, kStatusDigits}, // one unit of 0.01
-      {0.004, 24, 2, "000", 0, 1, kStatusZero},  // rounds to zero
-      {0.0004, 24, 2, "000", 0, 1, kStatusZero}, // f + N < 0
+      {123.456, 24, 17, "12345600000000000307", 1, 3, DecimalStatus::digits},
+      {1.5, 24, 0, "2", 1, 1, DecimalStatus::digits},
+      {2.5, 24, 0, "2", 1, 1, DecimalStatus::digits},
+      {0.5, 24, 0, "0", 0, 1, DecimalStatus::zero}, // f + N = 0, a tie to even
+      {0.006, 24, 2, "1", 0, -1, DecimalStatus::digits}, // one unit of 0.01
+      {0.004, 24, 2, "000", 0, 1, DecimalStatus::zero},  // rounds to zero
+      {0.0004, 24, 2, "000", 0, 1, DecimalStatus::zero}, // f + N < 0
       // Cut to w: 20 digits wanted, 5 produced, rounded at the fifth.
-      {123.456, 5, 17, "12346", 1, 3, kStatusDigits},
+      {123.456, 5, 17, "12346", 1, 3, DecimalStatus::digits},
       // 9.96 to one place: the carry makes N = 2 and f + N = 3 digits.
-      {9.96, 24, 1, "100", 0, 2, kStatusDigits},
+      {9.96, 24, 1, "100", 0, 2, DecimalStatus::digits},
       // 0.0999... (binary64 0.09999999999999999167...) to 15 places.
-      {0.09999999999999999, 24, 15, "100000000000000", 0, 0, kStatusDigits},
+      {0.09999999999999999, 24, 15, "100000000000000", 0, 0,
+       DecimalStatus::digits},
       // 0.1 to 40 places: 40 digits wanted, 37 computed, then "0".
       {0.1, 60, 40, "1000000000000000055511151231257827021000", 1, 0,
-       kStatusDigits},
+       DecimalStatus::digits},
   };
   for (const auto &c : cases) {
-    const DecimalDigits d = fixed_conversion(c.x, c.w, c.f, 0);
+    const DecimalDigits d =
+        fixed_conversion(c.x, c.w, c.f, DecimalRounding::nearest_even);
     EXPECT_EQ(digits_of(d), c.digits) << c.x << " f=" << c.f;
     EXPECT_EQ(d.first, c.first) << c.x << " f=" << c.f;
     EXPECT_EQ(d.exponent, c.exponent) << c.x << " f=" << c.f;
@@ -188,16 +228,25 @@ TEST(DecimalOutputModes, MasksDecideTheLastDigit) {
       {9.75, 4, "1", 2},
   };
   for (const auto &c : cases) {
-    const DecimalDigits d = significant_digit_conversion(c.x, 1, c.mode);
+    const DecimalDigits d = significant_digit_conversion(
+        c.x, 1, static_cast<DecimalRounding>(c.mode));
     EXPECT_EQ(digits_of(d), c.digits) << c.x << " mode " << c.mode;
     EXPECT_EQ(d.exponent, c.exponent) << c.x << " mode " << c.mode;
   }
   // Toward plus infinity a tiny positive value reaches one unit of the last
   // place; toward zero it does not.
-  EXPECT_EQ(digits_of(fixed_conversion(1.0E-10, 24, 2, 4)), "1");
-  EXPECT_EQ(fixed_conversion(1.0E-10, 24, 2, 4).exponent, -1);
-  EXPECT_EQ(fixed_conversion(1.0E-10, 24, 2, 1).status, kStatusZero);
-  EXPECT_EQ(fixed_conversion(-1.0E-10, 24, 2, 4).status, kStatusZero);
+  EXPECT_EQ(
+      digits_of(fixed_conversion(1.0E-10, 24, 2, DecimalRounding::toward_plus)),
+      "1");
+  EXPECT_EQ(
+      fixed_conversion(1.0E-10, 24, 2, DecimalRounding::toward_plus).exponent,
+      -1);
+  EXPECT_EQ(
+      fixed_conversion(1.0E-10, 24, 2, DecimalRounding::toward_zero).status,
+      DecimalStatus::zero);
+  EXPECT_EQ(
+      fixed_conversion(-1.0E-10, 24, 2, DecimalRounding::toward_plus).status,
+      DecimalStatus::zero);
 }
 
 // Exact powers of ten: the stored power may lie on either side of the true
@@ -208,8 +257,9 @@ TEST(DecimalOutputSignificant, ExactPowersOfTen) {
   for (int k = 0; k <= 22; ++k, p *= 10) {
     for (int n : {1, 5, 16, 17, 18, 20, 34, 37}) {
       for (const DecimalDigits &d :
-           {significant_digit_conversion(p, n, 0),
-            significant_digit_conversion(quad(p), n, 0)}) {
+           {significant_digit_conversion(p, n, DecimalRounding::nearest_even),
+            significant_digit_conversion(quad(p), n,
+                                         DecimalRounding::nearest_even)}) {
         const std::string text = digits_of(d);
         EXPECT_EQ(text, "1" + std::string(n - 1, '0')) << "1e" << k;
         EXPECT_EQ(d.exponent, k + 1) << "1e" << k << " to " << n;
@@ -248,8 +298,14 @@ TEST(DecimalOutputExponent, EstimateIsNOrOneLess) {
   const Binary128 smallest{1, 0};
   const int e128 = estimate_decimal_exponent(unpack_operand(smallest));
   EXPECT_TRUE(e128 == -4965 || e128 == -4966);
-  EXPECT_EQ(significant_digit_conversion(smallest, 5, 0).exponent, -4965);
-  EXPECT_EQ(significant_digit_conversion(smallest, 5, 0).kind, kKindSubnormal);
+  EXPECT_EQ(
+      significant_digit_conversion(smallest, 5, DecimalRounding::nearest_even)
+          .exponent,
+      -4965);
+  EXPECT_EQ(
+      significant_digit_conversion(smallest, 5, DecimalRounding::nearest_even)
+          .kind,
+      ValueClass::subnormal);
   const int e64 = estimate_decimal_exponent(
       unpack_operand(std::numeric_limits<double>::denorm_min()));
   EXPECT_TRUE(e64 == -323 || e64 == -324);
@@ -257,11 +313,17 @@ TEST(DecimalOutputExponent, EstimateIsNOrOneLess) {
 
 TEST(DecimalOutputSignificant, RequestsAreBroughtIntoRange) {
   // Counts beyond the buffer are cut to it; counts below one give one digit.
-  const DecimalDigits wide = significant_digit_conversion(0.5, 100000, 0);
+  const DecimalDigits wide =
+      significant_digit_conversion(0.5, 100000, DecimalRounding::nearest_even);
   EXPECT_EQ(wide.end - wide.first, kMaxRequestedDigits);
-  EXPECT_EQ(digits_of(significant_digit_conversion(0.5, 0, 0)), "5");
-  EXPECT_EQ(digits_of(fixed_conversion(0.25, 100000, -3, 0)), "0");
-  const DecimalDigits huge_places = fixed_conversion(0.25, 40, 1 << 30, 0);
+  EXPECT_EQ(digits_of(significant_digit_conversion(
+                0.5, 0, DecimalRounding::nearest_even)),
+            "5");
+  EXPECT_EQ(digits_of(fixed_conversion(0.25, 100000, -3,
+                                       DecimalRounding::nearest_even)),
+            "0");
+  const DecimalDigits huge_places =
+      fixed_conversion(0.25, 40, 1 << 30, DecimalRounding::nearest_even);
   EXPECT_EQ(digits_of(huge_places), "25" + std::string(38, '0'));
 }
 

@@ -48,8 +48,8 @@ TEST(DecimalOutputTier128, Binary64DigitsOfTheModel) {
       // clang-format on
   };
   for (const auto &c : cases) {
-    const DecimalDigits d =
-        significant_digit_conversion(std::bit_cast<double>(c.bits), c.n, 0);
+    const DecimalDigits d = significant_digit_conversion(
+        std::bit_cast<double>(c.bits), c.n, DecimalRounding::nearest_even);
     EXPECT_EQ(std::string(d.text()), c.digits) << std::hex << c.bits;
     EXPECT_EQ(d.exponent, c.exponent) << std::hex << c.bits;
   }
@@ -71,8 +71,8 @@ TEST(DecimalOutputTier128, Binary128DigitsOfTheModel) {
       // clang-format on
   };
   for (const auto &c : cases) {
-    const DecimalDigits d =
-        significant_digit_conversion(Binary128{c.lo, c.hi}, c.n, 0);
+    const DecimalDigits d = significant_digit_conversion(
+        Binary128{c.lo, c.hi}, c.n, DecimalRounding::nearest_even);
     EXPECT_EQ(std::string(d.text()), c.digits) << std::hex << c.hi;
     EXPECT_EQ(d.exponent, c.exponent) << std::hex << c.hi;
   }

@@ -43,13 +43,13 @@ BinaryOperand unpack_operand(double x) {
   const int biased = static_cast<int>((bits >> 52) & 0x7FF);
   const std::uint64_t fraction = bits & ((std::uint64_t(1) << 52) - 1);
   if (biased == 0x7FF) {
-    op.kind = fraction != 0 ? kKindNaN : kKindInfinity;
+    op.kind = fraction != 0 ? ValueClass::nan : ValueClass::infinity;
   } else if (biased == 0) {
-    op.kind = fraction != 0 ? kKindSubnormal : kKindZero;
+    op.kind = fraction != 0 ? ValueClass::subnormal : ValueClass::zero;
     if (fraction != 0)
       normalize(op, 0, fraction, -1074);
   } else {
-    op.kind = kKindNormal;
+    op.kind = ValueClass::normal;
     normalize(op, 0, fraction | (std::uint64_t(1) << 52), biased - 1075);
   }
   return op;
@@ -62,13 +62,13 @@ BinaryOperand unpack_operand(const Binary128 &x) {
   const std::uint64_t fraction_hi = x.hi & ((std::uint64_t(1) << 48) - 1);
   const bool fraction_nonzero = fraction_hi != 0 || x.lo != 0;
   if (biased == 0x7FFF) {
-    op.kind = fraction_nonzero ? kKindNaN : kKindInfinity;
+    op.kind = fraction_nonzero ? ValueClass::nan : ValueClass::infinity;
   } else if (biased == 0) {
-    op.kind = fraction_nonzero ? kKindSubnormal : kKindZero;
+    op.kind = fraction_nonzero ? ValueClass::subnormal : ValueClass::zero;
     if (fraction_nonzero)
       normalize(op, fraction_hi, x.lo, -16382 - 112);
   } else {
-    op.kind = kKindNormal;
+    op.kind = ValueClass::normal;
     normalize(op, fraction_hi | (std::uint64_t(1) << 48), x.lo,
               biased - 16383 - 112);
   }

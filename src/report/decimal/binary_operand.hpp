@@ -5,14 +5,15 @@
 // the top of one or two 64-bit words with its binary exponent.
 
 #include "numerics/binary128.hpp"
+#include "report/decimal/decimal_digits.hpp"
 
 #include <cstdint>
 
 namespace sshsum {
 
 struct BinaryOperand {
-  int sign = 0; // 1 when the sign bit is set
-  int kind = 0; // kKindNaN .. kKindInfinity, without the sign
+  int sign = 0;                      // 1 when the sign bit is set
+  ValueClass kind = ValueClass::nan; // without the sign
   // Finite nonzero values only: |x| = S * 2^exponent, where S is the integer
   // word[0] (most significant) .. word[words - 1] with its top bit set.
   // Subnormal values are normalized like normal ones. Trailing zero words

@@ -19,10 +19,10 @@ struct Request {
   bool fixed = false;
   int limit = 0;  // n, or the cap w
   int places = 0; // f
-  int mode = 0;
+  DecimalRounding mode = DecimalRounding::nearest_even;
 };
 
-void put_text(DecimalDigits &out, const char *text, std::int32_t status) {
+void put_text(DecimalDigits &out, const char *text, DecimalStatus status) {
   const auto length = static_cast<std::int32_t>(std::strlen(text));
   std::memcpy(out.digits, text, static_cast<std::size_t>(length));
   out.first = 0;
@@ -37,24 +37,25 @@ void put_zero(DecimalDigits &out, int count) {
   out.first = 0;
   out.end = count;
   out.exponent = 1;
-  out.status = kStatusZero;
+  out.status = DecimalStatus::zero;
 }
 
 DecimalDigits convert(const BinaryOperand &x, const Request &request) {
   DecimalDigits out;
-  out.kind = x.sign != 0 ? -x.kind : x.kind;
-  if (x.kind == kKindNaN) {
-    put_text(out, "NaN", kStatusNaN);
+  out.kind = x.kind;
+  out.negative = x.sign != 0 && x.kind != ValueClass::nan;
+  if (x.kind == ValueClass::nan) {
+    put_text(out, "NaN", DecimalStatus::nan);
     return out;
   }
-  if (x.kind == kKindInfinity) {
-    put_text(out, "Infinity", kStatusInfinity);
+  if (x.kind == ValueClass::infinity) {
+    put_text(out, "Infinity", DecimalStatus::infinity);
     return out;
   }
   const int zero_count = request.fixed
                              ? std::min(request.places + 1, request.limit)
                              : request.limit;
-  if (x.kind == kKindZero) {
+  if (x.kind == ValueClass::zero) {
     put_zero(out, zero_count);
     return out;
   }
@@ -105,35 +106,37 @@ DecimalDigits convert(const BinaryOperand &x, const Request &request) {
   for (int i = c + 1; i < out.end; ++i)
     digits[i] = '0';
   out.exponent = exponent;
-  out.status = kStatusDigits;
+  out.status = DecimalStatus::digits;
   return out;
 }
 
-Request significant_request(int n, int mode) {
+Request significant_request(int n, DecimalRounding mode) {
   return {false, std::clamp(n, 1, kMaxRequestedDigits), 0, mode};
 }
 
-Request fixed_request(int w, int f, int mode) {
+Request fixed_request(int w, int f, DecimalRounding mode) {
   return {true, std::clamp(w, 1, kMaxRequestedDigits),
           std::clamp(f, 0, kMaxPlaces), mode};
 }
 
 } // namespace
 
-DecimalDigits significant_digit_conversion(double x, int n, int mode) {
+DecimalDigits significant_digit_conversion(double x, int n,
+                                           DecimalRounding mode) {
   return convert(unpack_operand(x), significant_request(n, mode));
 }
 
 DecimalDigits significant_digit_conversion(const Binary128 &x, int n,
-                                           int mode) {
+                                           DecimalRounding mode) {
   return convert(unpack_operand(x), significant_request(n, mode));
 }
 
-DecimalDigits fixed_conversion(double x, int w, int f, int mode) {
+DecimalDigits fixed_conversion(double x, int w, int f, DecimalRounding mode) {
   return convert(unpack_operand(x), fixed_request(w, f, mode));
 }
 
-DecimalDigits fixed_conversion(const Binary128 &x, int w, int f, int mode) {
+DecimalDigits fixed_conversion(const Binary128 &x, int w, int f,
+                               DecimalRounding mode) {
   return convert(unpack_operand(x), fixed_request(w, f, mode));
 }
 

@@ -19,14 +19,17 @@ namespace sshsum {
 
 // n significant digits (1 <= n <= kMaxRequestedDigits; other counts are
 // brought into that range), rounded by `mode`.
-DecimalDigits significant_digit_conversion(double x, int n, int mode);
-DecimalDigits significant_digit_conversion(const Binary128 &x, int n, int mode);
+DecimalDigits significant_digit_conversion(double x, int n,
+                                           DecimalRounding mode);
+DecimalDigits significant_digit_conversion(const Binary128 &x, int n,
+                                           DecimalRounding mode);
 
 // The digits of x rounded to f >= 0 places after the point: f + N digits,
 // cut to w (1 <= w <= kMaxRequestedDigits), rounded at the last of them or
 // at the 37th. When no digit reaches the f-th place (f + N <= 0) the result
 // is zero (status 11) or one unit of the f-th place ("1" with N = 1 - f).
-DecimalDigits fixed_conversion(double x, int w, int f, int mode);
-DecimalDigits fixed_conversion(const Binary128 &x, int w, int f, int mode);
+DecimalDigits fixed_conversion(double x, int w, int f, DecimalRounding mode);
+DecimalDigits fixed_conversion(const Binary128 &x, int w, int f,
+                               DecimalRounding mode);
 
 } // namespace sshsum

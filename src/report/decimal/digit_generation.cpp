@@ -80,15 +80,15 @@ void increment_digits(char *digits, int c) {
   ++digits[i]; // digits[0] is "0": the carry stops there at the latest
 }
 
-bool rounds_up(int mode, int sign, bool lsb, DigitTail tail) {
+bool rounds_up(DecimalRounding mode, int sign, bool lsb, DigitTail tail) {
   const int bit =
       8 * sign + 4 * int{tail.sticky} + 2 * int{lsb} + int{tail.guard};
-  return ((kRoundingMasks[mode & 7] >> bit) & 1u) != 0;
+  return ((rounding_mask(mode) >> bit) & 1u) != 0;
 }
 
 DigitTail generate_digits(const BinaryOperand &x,
-                          const SettledExponent &settled, int c, int mode,
-                          char *digits) {
+                          const SettledExponent &settled, int c,
+                          DecimalRounding mode, char *digits) {
   const int k = -settled.exponent;
   if (c > kMax64BitTierDigits || !in_64bit_reach(k)) {
     // 128-bit tier: the digits of the exact product |x| * T(k), T(k) being
@@ -103,7 +103,7 @@ DigitTail generate_digits(const BinaryOperand &x,
 
   // 64-bit tier: first with the 64-bit power (error 2^-63), then, when that
   // leaves the decision open, with the 128-bit power (error 2^-127).
-  const int m = mode & 7;
+  const int m = static_cast<int>(mode) & 7;
   const bool nearest = m == 0 || m >= 6;
   const ScalingPower p64 = settled.tier == ScaleTier::bits64
                                ? ScalingPower{.exact = settled.exact}

@@ -22,14 +22,14 @@ struct DigitTail {
 // fraction. The digits may already have been raised by one when the 64-bit
 // tier found the exact value to lie on the next digit boundary.
 DigitTail generate_digits(const BinaryOperand &x,
-                          const SettledExponent &settled, int c, int mode,
-                          char *digits);
+                          const SettledExponent &settled, int c,
+                          DecimalRounding mode, char *digits);
 
 // Adds one unit to digits[1..c], carrying through trailing "9"s; a carry out
 // of the first digit turns the guard position digits[0] from "0" to "1".
 void increment_digits(char *digits, int c);
 
 // True when the mode's mask asks for one unit more in the last kept digit.
-bool rounds_up(int mode, int sign, bool lsb, DigitTail tail);
+bool rounds_up(DecimalRounding mode, int sign, bool lsb, DigitTail tail);
 
 } // namespace sshsum
