@@ -4,8 +4,13 @@
 //   Digits17: 17 significant digits, as printed to round-trip a binary64.
 //   LongPath: 17 to 20 digits with exponents across the whole range.
 // Each iteration converts the whole set; items/s is tokens per second.
+// The short path's one operation alone, in the x87 unit and in the integer
+// emulation, on the operations of the Dataset set (ShortPath*).
+#include "input/decimal/conversion_path.hpp"
+#include "input/decimal/decimal_token.hpp"
+#include "input/decimal/short_path.hpp"
+#include "input/decimal/short_path_emulated.hpp"
 #include "input/decimal/text_to_binary64.hpp"
-#include "platform/processor_state.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fast_float/fast_float.h>
@@ -88,38 +93,75 @@ const TokenSet &token_set(int which) {
   return sets[which];
 }
 
-struct Precision {
-  std::uint16_t saved = read_x87_control_word();
-  explicit Precision(std::uint16_t p) {
-    write_x87_control_word(
-        static_cast<std::uint16_t>((saved & ~kX87Precision) | p));
-  }
-  ~Precision() { write_x87_control_word(saved); }
-};
-
-void convert_all(benchmark::State &state, std::uint16_t x87_precision) {
+void convert_all(benchmark::State &state, X87Setting setting) {
   const TokenSet &set = token_set(static_cast<int>(state.range(0)));
-  const Precision precision(x87_precision);
   for (auto _ : state) {
     for (std::size_t i = 0; i < set.start.size(); ++i) {
       const auto r = text_to_binary64(set.buffer.data() + set.start[i],
-                                      set.length[i], true);
+                                      set.length[i], setting);
       benchmark::DoNotOptimize(r);
     }
   }
   state.SetItemsProcessed(state.iterations() * set.start.size());
 }
 
-// Under the 53-bit precision control: the first reading of the data.
+// Under the 53-bit precision setting: the first reading of the data.
 void BM_text_to_binary64(benchmark::State &state) {
-  convert_all(state, kX87Precision53);
+  convert_all(state, kX87Nearest53);
 }
 
-// Under the 64-bit precision control (the second reading), where the short
+// Under the 64-bit precision setting (the second reading), where the short
 // path runs in the x87 unit.
 void BM_text_to_binary64_x87_64(benchmark::State &state) {
-  convert_all(state, kX87Precision64);
+  convert_all(state, kX87Nearest64);
 }
+
+// The short-path operations of the Dataset tokens.
+const std::vector<ShortOperation> &short_operations() {
+  static const std::vector<ShortOperation> ops = [] {
+    const TokenSet &set = token_set(0);
+    std::vector<ShortOperation> v;
+    for (std::size_t i = 0; i < set.start.size(); ++i) {
+      const DecimalToken token =
+          scan_decimal_token(set.buffer.data() + set.start[i], set.length[i]);
+      const PathChoice choice = choose_conversion_path(token);
+      if (choice.path == ConversionPath::short_first)
+        v.push_back(short_first_operation(token.lead,
+                                          static_cast<int>(token.digits),
+                                          static_cast<int>(choice.t)));
+    }
+    return v;
+  }();
+  return ops;
+}
+
+// Argument: the precision, 53 or 64 bits (rounding to nearest).
+X87Setting nearest(std::int64_t bits) {
+  return bits == 53 ? kX87Nearest53 : kX87Nearest64;
+}
+
+#if SSHSUM_HAVE_X87
+void BM_ShortPathX87(benchmark::State &state) {
+  const auto &ops = short_operations();
+  const X87Setting setting = nearest(state.range(0));
+  for (auto _ : state)
+    for (const ShortOperation &op : ops)
+      benchmark::DoNotOptimize(short_detail::scale_in_x87(op, setting));
+  state.SetItemsProcessed(state.iterations() * ops.size());
+}
+BENCHMARK(BM_ShortPathX87)->Arg(53)->Arg(64)->ArgName("bits");
+#endif
+
+void BM_ShortPathEmulated(benchmark::State &state) {
+  const auto &ops = short_operations();
+  const X87Setting setting = nearest(state.range(0));
+  for (auto _ : state)
+    for (const ShortOperation &op : ops)
+      benchmark::DoNotOptimize(
+          scale_by_power_of_ten_emulated(op.operand, op.t, setting));
+  state.SetItemsProcessed(state.iterations() * ops.size());
+}
+BENCHMARK(BM_ShortPathEmulated)->Arg(53)->Arg(64)->ArgName("bits");
 
 void BM_strtod(benchmark::State &state) {
   const TokenSet &set = token_set(static_cast<int>(state.range(0)));

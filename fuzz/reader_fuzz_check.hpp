@@ -54,11 +54,13 @@ struct ReaderOutcome {
   std::unique_ptr<DatasetArray> array;
 };
 
-inline ReaderOutcome read_memory_dataset(MemorySource source,
-                                         std::size_t block) {
+// Numbers are converted under `setting` (that of the first reading unless
+// given).
+inline ReaderOutcome read_memory_dataset(MemorySource source, std::size_t block,
+                                         X87Setting setting = kX87Nearest53) {
   ReaderOutcome outcome{0, std::make_unique<DatasetArray>()};
   outcome.error = read_dataset_from(ByteSource{read_memory, &source},
-                                    *outcome.array, block);
+                                    *outcome.array, setting, block);
   return outcome;
 }
 
@@ -83,14 +85,15 @@ inline std::string check_reader_input(const std::uint8_t *data,
     return "a failing read gave error " + std::to_string(failing.error) +
            " against " + std::to_string(whole.error);
   if (size > 0 && size < 4096) {
-    const Binary64Conversion converted =
-        text_to_binary64(reinterpret_cast<const char *>(data), size,
-                         std::memchr(data, '.', size) != nullptr);
-    if (converted.status != kConversionOk &&
-        converted.status != kConversionMalformed &&
-        converted.status != kConversionTooLarge)
-      return "the conversion returned status " +
-             std::to_string(converted.status);
+    for (const X87Setting setting : {kX87Nearest53, kX87Nearest64}) {
+      const Binary64Conversion converted =
+          text_to_binary64(reinterpret_cast<const char *>(data), size, setting);
+      if (converted.status != kConversionOk &&
+          converted.status != kConversionMalformed &&
+          converted.status != kConversionTooLarge)
+        return "the conversion returned status " +
+               std::to_string(converted.status);
+    }
   }
   return {};
 }

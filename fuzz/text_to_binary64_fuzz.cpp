@@ -3,9 +3,14 @@
 // is infinity; and for tokens of the plain form digits[.digits][e[sign]digits]
 // (which glibc strtod reads the same way) the value lies within one unit in
 // the last place of the correctly rounded value, and without an exponent it
-// equals the value of the same text with "E0" appended.
+// equals the value of the same text with "E0" appended. On x86, a token that
+// takes the short path also has its x87 operation checked against the
+// integer emulation under every precision and rounding setting.
+#include "input/decimal/conversion_path.hpp"
+#include "input/decimal/decimal_token.hpp"
+#include "input/decimal/short_path.hpp"
+#include "input/decimal/short_path_emulated.hpp"
 #include "input/decimal/text_to_binary64.hpp"
-#include "platform/processor_state.hpp"
 
 #include <bit>
 #include <cmath>
@@ -38,8 +43,8 @@ bool plain_form(const std::string &s) {
   return i == s.size();
 }
 
-void check(const std::string &text) {
-  const auto r = sshsum::text_to_binary64(text.data(), text.size(), false);
+void check(const std::string &text, sshsum::X87Setting setting) {
+  const auto r = sshsum::text_to_binary64(text.data(), text.size(), setting);
   if (r.status != 0 && r.status != 3 && r.status != 8)
     std::abort();
   if (r.status == 8 && !std::isinf(r.value))
@@ -49,7 +54,7 @@ void check(const std::string &text) {
     // Appending "E0" changes nothing but the route through the stages.
     const std::string longer = text + "E0";
     const auto g =
-        sshsum::text_to_binary64(longer.data(), longer.size(), false);
+        sshsum::text_to_binary64(longer.data(), longer.size(), setting);
     if (std::bit_cast<std::uint64_t>(g.value) !=
             std::bit_cast<std::uint64_t>(r.value) ||
         g.status != r.status)
@@ -64,6 +69,40 @@ void check(const std::string &text) {
   }
 }
 
+// The short path's operation of the token, if it takes that path, in the
+// x87 unit and in the emulation under every setting.
+void check_emulation(const std::string &text) {
+#if SSHSUM_HAVE_X87
+  using namespace sshsum;
+  const DecimalToken token = scan_decimal_token(text.data(), text.size());
+  if (token.form != TokenForm::number)
+    return;
+  const PathChoice choice = choose_conversion_path(token);
+  const int t = static_cast<int>(choice.t);
+  ShortOperation op;
+  if (choice.path == ConversionPath::short_first)
+    op = short_first_operation(token.lead, static_cast<int>(token.digits), t);
+  else if (choice.path == ConversionPath::short_second)
+    op = short_second_operation(kept_digits_value(token), t);
+  else
+    return;
+  for (const X87Precision precision :
+       {X87Precision::bits24, X87Precision::bits53, X87Precision::bits64})
+    for (const X87Rounding rounding :
+         {X87Rounding::nearest_even, X87Rounding::down, X87Rounding::up,
+          X87Rounding::toward_zero}) {
+      const X87Setting setting{precision, rounding};
+      if (std::bit_cast<std::uint64_t>(
+              short_detail::scale_in_x87(op, setting)) !=
+          std::bit_cast<std::uint64_t>(
+              scale_by_power_of_ten_emulated(op.operand, op.t, setting)))
+        std::abort();
+    }
+#else
+  (void)text;
+#endif
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
@@ -71,13 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
   if (size == 0)
     return 0;
   const std::string text(reinterpret_cast<const char *>(data), size);
-  const std::uint16_t saved = sshsum::read_x87_control_word();
-  for (const std::uint16_t precision :
-       {sshsum::kX87Precision53, sshsum::kX87Precision64}) {
-    sshsum::write_x87_control_word(static_cast<std::uint16_t>(
-        (saved & ~sshsum::kX87Precision) | precision));
-    check(text);
-  }
-  sshsum::write_x87_control_word(saved);
+  for (const sshsum::X87Setting setting :
+       {sshsum::kX87Nearest53, sshsum::kX87Nearest64})
+    check(text, setting);
+  check_emulation(text);
   return 0;
 }

@@ -94,7 +94,7 @@ int scan_from(RecordInput &in, ListReadState &state, ListItem &item,
 int scan_number_item(RecordInput &in, ListReadState &state, ListItem &item,
                      bool repeat_allowed) {
   NumberToken token;
-  if (const int error = scan_number_token(in, state.decimal_point, token))
+  if (const int error = scan_number_token(in, state.setting, token))
     return error;
   state.last_nonblank_comma = false;
   if (!token.repeat) {
@@ -263,11 +263,12 @@ int scan_item(RecordInput &in, ListReadState &state, ListItem &item) {
   return scan_from(in, state, item, true, true);
 }
 
-int read_column(RecordInput &in, double *column) {
+int read_column(RecordInput &in, double *column, X87Setting setting) {
   // 1. A fresh state at the start of the next record: every read starts on
   // a new line, and whatever followed the last value of the previous read
   // on its line is passed over unread.
   ListReadState state;
+  state.setting = setting;
   if (const int error = next_record(in))
     return error;
   // 2. The 120 elements in order.
@@ -283,7 +284,6 @@ int read_column(RecordInput &in, double *column) {
     }
     state.comma_seen = false;
     state.crossed_after_data = false;
-    state.decimal_point = false;
     ListItem item;
     if (const int error = scan_item(in, state, item))
       return error;

@@ -4,6 +4,7 @@
 // many records as the read needs, with null values, repeat counts "r*",
 // parenthesised pairs and an early stop by slash.
 
+#include "input/decimal/x87_setting.hpp"
 #include "input/record_input.hpp"
 #include "numerics/dataset_array.hpp"
 
@@ -20,6 +21,7 @@ struct ListItem {
 
 // The state of one read, created cleared when the read starts.
 struct ListReadState {
+  X87Setting setting; // the numbers are converted under it (set by the read)
   std::int32_t remaining_repeat = 0; // further elements taking current_item
   ListItem current_item;
   bool comma_seen = false;         // a separating comma since the element began
@@ -28,7 +30,6 @@ struct ListReadState {
   bool crossed_after_data = false; // a record end passed after data
   bool slash_seen = false;         // a slash has ended the read
   bool pair_open = false;          // a "(" has opened a pair
-  bool decimal_point = false;      // the current number holds a "."
   // Stands in for the look-back over the current record: whether the nearest
   // non-blank byte before the position in the current record is a comma
   // (false at the start of a record, which counts as a blank).
@@ -41,8 +42,9 @@ int scan_item(RecordInput &in, ListReadState &state, ListItem &item);
 
 // One list-directed read into `column` (120 elements): starts at the next
 // record, stores each value as it is read and leaves null elements and
-// those after a slash unchanged. Returns 0, or the error number, with the
-// elements stored before the error kept.
-int read_column(RecordInput &in, double *column);
+// those after a slash unchanged; numbers are converted under the x87
+// setting `setting`. Returns 0, or the error number, with the elements
+// stored before the error kept.
+int read_column(RecordInput &in, double *column, X87Setting setting);
 
 } // namespace sshsum

@@ -20,10 +20,10 @@ bool ends_value_word(int c) {
 }
 
 // Converts the first `length` pinned bytes and unpins them.
-int convert(RecordInput &in, std::size_t length, bool decimal_point,
+int convert(RecordInput &in, std::size_t length, X87Setting setting,
             NumberToken &token) {
   const Binary64Conversion result =
-      text_to_binary64(in.buffer + in.pin, length, decimal_point);
+      text_to_binary64(in.buffer + in.pin, length, setting);
   in.pin = kNoPin;
   if (result.status != kConversionOk)
     return kErrorInputConversion; // malformed (3) or too large (8)
@@ -63,7 +63,7 @@ constexpr std::size_t kLongestValueWord = 9;
 // that ends a value word, "*" included. The conversion decides whether the
 // word is one of its words; a word longer than any of them is refused as
 // soon as it is seen to be, so that a long word is never held whole.
-int scan_value_word(RecordInput &in, bool decimal_point, NumberToken &token) {
+int scan_value_word(RecordInput &in, X87Setting setting, NumberToken &token) {
   for (;;) {
     int c = peek(in);
     if (c < 0)
@@ -81,18 +81,17 @@ int scan_value_word(RecordInput &in, bool decimal_point, NumberToken &token) {
         return -c;
       if (c != kEndOfRecord)
         return kErrorInputConversion; // the word holds a CR: no value word
-      return convert(in, length, decimal_point, token);
+      return convert(in, length, setting, token);
     }
     if (ends_value_word(c))
-      return convert(in, in.position - in.pin, decimal_point, token);
+      return convert(in, in.position - in.pin, setting, token);
     ++in.position;
   }
 }
 
 } // namespace
 
-int scan_number_token(RecordInput &in, bool &decimal_point,
-                      NumberToken &token) {
+int scan_number_token(RecordInput &in, X87Setting setting, NumberToken &token) {
   in.pin = in.position;
   bool need_digit = true;    // a digit must still come (start, after a sign)
   bool open_sign = false;    // a sign stood with no digit after it yet
@@ -124,7 +123,6 @@ int scan_number_token(RecordInput &in, bool &decimal_point,
         break;
       }
       has_point = true;
-      decimal_point = true;
     } else if (c == 'D' || c == 'E' || c == 'Q' || c == 'd' || c == 'e' ||
                c == 'q') {
       if (has_exponent || need_digit) {
@@ -135,7 +133,7 @@ int scan_number_token(RecordInput &in, bool &decimal_point,
     } else if (c == 'I' || c == 'N' || c == 'i' || c == 'n') {
       const char first = in.buffer[in.pin];
       if (index == 0 || (index == 1 && (first == '+' || first == '-'))) {
-        error = scan_value_word(in, decimal_point, token);
+        error = scan_value_word(in, setting, token);
         in.pin = kNoPin;
         return error;
       }
@@ -174,7 +172,7 @@ int scan_number_token(RecordInput &in, bool &decimal_point,
     in.pin = kNoPin;
     return error;
   }
-  return convert(in, length, decimal_point, token);
+  return convert(in, length, setting, token);
 }
 
 } // namespace sshsum

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "input/decimal/x87_setting.hpp"
 #include "input/record_input.hpp"
 
 #include <cstdint>
@@ -14,10 +15,10 @@ struct NumberToken {
 };
 
 // Scans the number token that starts at the position, checking the byte
-// rules of each byte, and converts it. Sets `decimal_point` when the token
-// holds a ".". Returns 0, 59 (a byte rule), 64 (refused by the conversion,
+// rules of each byte, and converts it under the x87 setting `setting`.
+// Returns 0, 59 (a byte rule), 64 (refused by the conversion,
 // or a repeat count that is no 32-bit integer), 39 or 98. The position is
 // left on the byte that ended the token.
-int scan_number_token(RecordInput &in, bool &decimal_point, NumberToken &token);
+int scan_number_token(RecordInput &in, X87Setting setting, NumberToken &token);
 
 } // namespace sshsum

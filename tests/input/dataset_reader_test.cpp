@@ -13,6 +13,9 @@
 #include "io/units.hpp"
 
 #include "../../fuzz/reader_fuzz_check.hpp"
+#if defined(__x86_64__) || defined(__i386__)
+#include "input/x87_precision_guard.hpp"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -21,8 +24,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace sshsum {
@@ -214,7 +219,7 @@ TEST(ReaderTable, SeparatorsRecordsRepeatsAndErrors) {
 // Forms that only the exact conversion accepts or refuses; the placeholder
 // conversion in use before it (a plain strtod) does not know them.
 TEST(ReaderTable, ConversionForms) {
-  if (text_to_binary64("1.0-5", 5, true).status != kConversionOk)
+  if (text_to_binary64("1.0-5", 5, kX87Nearest53).status != kConversionOk)
     GTEST_SKIP() << "the exact decimal conversion is not in place yet";
   const std::string f = filler();
   const std::vector<ReaderCase> cases = {
@@ -227,6 +232,58 @@ TEST(ReaderTable, ConversionForms) {
   for (const ReaderCase &c : cases)
     check_case(c);
 }
+
+// The x87 setting reaches every number of every read, in every form a read
+// takes it. 7.9780335 = 79780335 / 10^7 rounds once to 0x401FE9819D2391D5
+// under the 53-bit setting and twice (to 64 bits, then 53) to
+// 0x401FE9819D2391D6 under the 64-bit one (exact arithmetic).
+std::string every_form_of_one_value() {
+  std::string text;
+  for (int j = 0; j < kRecordCount; ++j)
+    text += "7.9780335 79780335e-7 7.97803350000000000 2*7.9780335 "
+            "(7.9780335, 1) 114*7.9780335\n";
+  return text;
+}
+
+int elements_other_than(const DatasetArray &array, std::uint64_t want) {
+  int other = 0;
+  for (int j = 1; j <= kRecordCount; ++j)
+    for (int i = 1; i <= kValuesPerRecord; ++i)
+      other += bits(array.at(i, j)) != want;
+  return other;
+}
+
+TEST(ReaderTable, EveryNumberFollowsTheSetting) {
+  const std::string text = every_form_of_one_value();
+  const auto *data = reinterpret_cast<const std::uint8_t *>(text.data());
+  const ReaderOutcome once =
+      read_memory_dataset({data, text.size()}, 1 << 16, kX87Nearest53);
+  ASSERT_EQ(once.error, 0);
+  EXPECT_EQ(elements_other_than(*once.array, 0x401FE9819D2391D5), 0);
+  const ReaderOutcome twice =
+      read_memory_dataset({data, text.size()}, 1 << 16, kX87Nearest64);
+  ASSERT_EQ(twice.error, 0);
+  EXPECT_EQ(elements_other_than(*twice.array, 0x401FE9819D2391D6), 0);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Without a setting, the reader takes the one of the thread's control word.
+TEST(ReaderTable, WithoutASettingTheControlWordInForceDecides) {
+  const std::string text = every_form_of_one_value();
+  for (const auto &[precision, want] :
+       {std::pair{kX87Precision53, std::uint64_t{0x401FE9819D2391D5}},
+        std::pair{kX87Precision64, std::uint64_t{0x401FE9819D2391D6}}}) {
+    const testing::X87PrecisionGuard guard(precision);
+    MemorySource source{reinterpret_cast<const std::uint8_t *>(text.data()),
+                        text.size()};
+    const auto array = std::make_unique<DatasetArray>();
+    ASSERT_EQ(
+        read_dataset_from(ByteSource{fuzzing::read_memory, &source}, *array),
+        0);
+    EXPECT_EQ(elements_other_than(*array, want), 0);
+  }
+}
+#endif
 
 // A read stores each value as it goes: the values before an error stay,
 // reads before the failing one are complete.
@@ -264,7 +321,7 @@ TEST(ReaderTable, NoMemoryForTheBufferIsError41) {
   RecordInput in(ByteSource{fuzzing::read_memory, &source},
                  std::size_t{1} << 62);
   double values[kValuesPerRecord] = {};
-  EXPECT_EQ(read_column(in, values), 41);
+  EXPECT_EQ(read_column(in, values, kX87Nearest53), 41);
   EXPECT_EQ(values[0], 0.0);
 #endif
 }
@@ -291,8 +348,8 @@ TEST(ReaderMemory, LongLinesKeepTheBufferAtItsBlockSize) {
                       text.size()};
   RecordInput in(ByteSource{read_string, &source}, kBlock);
   double first[kValuesPerRecord] = {}, second[kValuesPerRecord] = {};
-  ASSERT_EQ(read_column(in, first), 0);
-  ASSERT_EQ(read_column(in, second), 0);
+  ASSERT_EQ(read_column(in, first, kX87Nearest53), 0);
+  ASSERT_EQ(read_column(in, second, kX87Nearest53), 0);
   EXPECT_EQ(in.capacity, kBlock);
   for (double v : first)
     EXPECT_EQ(v, 1.25);
@@ -309,7 +366,7 @@ TEST(ReaderMemory, LongLinesKeepTheBufferAtItsBlockSize) {
   MemorySource long_word{reinterpret_cast<const std::uint8_t *>(word.data()),
                          word.size()};
   RecordInput refused(ByteSource{read_string, &long_word}, kBlock);
-  EXPECT_EQ(read_column(refused, first), 64);
+  EXPECT_EQ(read_column(refused, first, kX87Nearest53), 64);
   EXPECT_EQ(refused.capacity, kBlock);
 
   // A token of 400 bytes ("0...01" is 1) needs a buffer that holds it: a
@@ -318,7 +375,7 @@ TEST(ReaderMemory, LongLinesKeepTheBufferAtItsBlockSize) {
   MemorySource long_token{reinterpret_cast<const std::uint8_t *>(token.data()),
                           token.size()};
   RecordInput grows(ByteSource{read_string, &long_token}, 64);
-  ASSERT_EQ(read_column(grows, first), 0);
+  ASSERT_EQ(read_column(grows, first, kX87Nearest53), 0);
   EXPECT_EQ(first[0], 1.0);
   EXPECT_EQ(first[1], 2.0);
   EXPECT_EQ(grows.capacity, 512u);

@@ -1,11 +1,14 @@
 // Decimal input conversion against the public corpus in SSHSUM_CORPUS_DIR:
 //   decimal_binary64.tsv, double_rounding.tsv: every row, the 53-bit column
-//     under the 53-bit precision control and the 64-bit column under the
+//     under the 53-bit precision setting and the 64-bit column under the
 //     64-bit one, and the path column.
 //   long_path_tokens.txt: every token within one unit in the last place of
 //     glibc strtod's correctly rounded value.
+#include "input/corpus_tables.hpp"
 #include "input/decimal/text_to_binary64.hpp"
+#if defined(__x86_64__) || defined(__i386__)
 #include "input/x87_precision_guard.hpp"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -16,7 +19,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,34 +26,8 @@
 namespace sshsum {
 namespace {
 
-using testing::X87PrecisionGuard;
-
-struct Row {
-  std::string token;
-  std::string path;
-  std::uint64_t expected_53;
-  std::uint64_t expected_64;
-};
-
-std::vector<Row> read_table(const std::string &name) {
-  std::ifstream in(std::string(SSHSUM_CORPUS_DIR) + "/" + name);
-  std::vector<Row> rows;
-  std::string line;
-  std::getline(in, line); // header
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    Row r;
-    std::string b53, b64;
-    std::getline(fields, r.token, '\t');
-    std::getline(fields, r.path, '\t');
-    std::getline(fields, b53, '\t');
-    std::getline(fields, b64, '\t');
-    r.expected_53 = std::strtoull(b53.c_str(), nullptr, 16);
-    r.expected_64 = std::strtoull(b64.c_str(), nullptr, 16);
-    rows.push_back(r);
-  }
-  return rows;
-}
+using Row = testing::CorpusRow;
+using testing::read_corpus_table;
 
 const char *path_name(ConversionPath p) {
   switch (p) {
@@ -69,14 +45,13 @@ const char *path_name(ConversionPath p) {
 }
 
 // Runs every row under one precision setting; returns the mismatches.
-int check_table(const std::vector<Row> &rows, std::uint16_t precision) {
-  const X87PrecisionGuard guard(precision);
+int check_table(const std::vector<Row> &rows, X87Setting setting) {
   int failures = 0;
   for (const Row &r : rows) {
     const TracedConversion c =
-        text_to_binary64_traced(r.token.data(), r.token.size());
+        text_to_binary64_traced(r.token.data(), r.token.size(), setting);
     const std::uint64_t expected =
-        precision == kX87Precision53 ? r.expected_53 : r.expected_64;
+        setting == kX87Nearest53 ? r.expected_53 : r.expected_64;
     const std::uint64_t got = std::bit_cast<std::uint64_t>(c.result.value);
     if (got != expected || c.result.status != 0 ||
         r.path != path_name(c.path)) {
@@ -90,46 +65,49 @@ int check_table(const std::vector<Row> &rows, std::uint16_t precision) {
 }
 
 TEST(InputConversionCorpus, PublicTableUnderBothPrecisions) {
-  const std::vector<Row> rows = read_table("decimal_binary64.tsv");
+  const std::vector<Row> rows = read_corpus_table("decimal_binary64.tsv");
   ASSERT_EQ(rows.size(), 37844u);
-  EXPECT_EQ(check_table(rows, kX87Precision53), 0);
-  EXPECT_EQ(check_table(rows, kX87Precision64), 0);
+  EXPECT_EQ(check_table(rows, kX87Nearest53), 0);
+  EXPECT_EQ(check_table(rows, kX87Nearest64), 0);
 }
 
 TEST(InputConversionCorpus, DoubleRoundingTableUnderBothPrecisions) {
-  const std::vector<Row> rows = read_table("double_rounding.tsv");
+  const std::vector<Row> rows = read_corpus_table("double_rounding.tsv");
   ASSERT_EQ(rows.size(), 300u);
   for (const Row &r : rows)
     ASSERT_NE(r.expected_53, r.expected_64) << r.token;
-  EXPECT_EQ(check_table(rows, kX87Precision53), 0);
-  EXPECT_EQ(check_table(rows, kX87Precision64), 0);
+  EXPECT_EQ(check_table(rows, kX87Nearest53), 0);
+  EXPECT_EQ(check_table(rows, kX87Nearest64), 0);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
 TEST(InputConversionCorpus, ReentrantAcrossThreadsWithTheirOwnSettings) {
-  // Two threads convert the same tokens at once, one under each setting
-  // (the x87 control word is per thread). Nothing is shared, so each must
-  // see its own column.
-  const std::vector<Row> rows = read_table("double_rounding.tsv");
+  // Two threads convert the same tokens at once, one under each setting,
+  // each while its own x87 control word (the word is per thread) holds the
+  // other precision. Nothing is shared, so each must see its own column.
+  const std::vector<Row> rows = read_corpus_table("double_rounding.tsv");
   ASSERT_FALSE(rows.empty());
   int failures[2] = {0, 0};
-  auto work = [&rows](std::uint16_t precision, int &failed) {
-    const X87PrecisionGuard guard(precision);
+  auto work = [&rows](X87Setting setting, int &failed) {
+    const testing::X87PrecisionGuard guard(
+        setting == kX87Nearest53 ? kX87Precision64 : kX87Precision53);
     for (int round = 0; round < 50; ++round)
       for (const Row &r : rows) {
         const Binary64Conversion c =
-            text_to_binary64(r.token.data(), r.token.size(), true);
+            text_to_binary64(r.token.data(), r.token.size(), setting);
         const std::uint64_t expected =
-            precision == kX87Precision53 ? r.expected_53 : r.expected_64;
+            setting == kX87Nearest53 ? r.expected_53 : r.expected_64;
         failed += std::bit_cast<std::uint64_t>(c.value) != expected;
       }
   };
-  std::thread first(work, kX87Precision53, std::ref(failures[0]));
-  std::thread second(work, kX87Precision64, std::ref(failures[1]));
+  std::thread first(work, kX87Nearest53, std::ref(failures[0]));
+  std::thread second(work, kX87Nearest64, std::ref(failures[1]));
   first.join();
   second.join();
   EXPECT_EQ(failures[0], 0);
   EXPECT_EQ(failures[1], 0);
 }
+#endif
 
 TEST(InputConversionCorpus, ExampleDataFileUnderBothSettings) {
   // Every value of the example data file. Oracles: glibc strtod (correctly
@@ -142,19 +120,18 @@ TEST(InputConversionCorpus, ExampleDataFileUnderBothSettings) {
     tokens.push_back(token);
   ASSERT_EQ(tokens.size(), 64u * 120u);
   int differ = 0;
-  for (const std::uint16_t precision : {kX87Precision53, kX87Precision64}) {
-    const X87PrecisionGuard guard(precision);
+  for (const X87Setting setting : {kX87Nearest53, kX87Nearest64}) {
     for (const std::string &token : tokens) {
       const Binary64Conversion c =
-          text_to_binary64(token.data(), token.size(), true);
+          text_to_binary64(token.data(), token.size(), setting);
       const double expected =
-          precision == kX87Precision53
+          setting == kX87Nearest53
               ? std::strtod(token.c_str(), nullptr)
               : static_cast<double>(std::strtold(token.c_str(), nullptr));
       ASSERT_EQ(std::bit_cast<std::uint64_t>(c.value),
                 std::bit_cast<std::uint64_t>(expected))
           << token;
-      if (precision == kX87Precision64)
+      if (setting == kX87Nearest64)
         differ += std::strtod(token.c_str(), nullptr) != c.value;
     }
   }
@@ -169,19 +146,16 @@ double correctly_rounded(const std::string &token) {
 }
 
 TEST(InputConversionCorpus, LongPathTokensWithinOneUnit) {
-  std::ifstream in(std::string(SSHSUM_CORPUS_DIR) + "/long_path_tokens.txt");
-  std::vector<std::string> tokens;
-  for (std::string line; std::getline(in, line);)
-    tokens.push_back(line);
+  const std::vector<std::string> tokens =
+      testing::read_corpus_lines("long_path_tokens.txt");
   ASSERT_EQ(tokens.size(), 7727u);
 
   // The long path is integer arithmetic: same under both settings.
-  for (const std::uint16_t precision : {kX87Precision53, kX87Precision64}) {
-    const X87PrecisionGuard guard(precision);
+  for (const X87Setting setting : {kX87Nearest53, kX87Nearest64}) {
     int failures = 0, off_by_one = 0;
     for (const std::string &token : tokens) {
       const TracedConversion c =
-          text_to_binary64_traced(token.data(), token.size());
+          text_to_binary64_traced(token.data(), token.size(), setting);
       // All corpus tokens are positive, so the bit patterns are ordered
       // like the values, and one step past the largest finite value is
       // infinity, one step below the smallest subnormal is +0.

@@ -1,7 +1,9 @@
 // Decimal input conversion: the stated examples, the syntax, and the path
 // choice. Corpus-wide checks are in text_to_binary64_corpus_test.cpp.
 #include "input/decimal/text_to_binary64.hpp"
+#if defined(__x86_64__) || defined(__i386__)
 #include "input/x87_precision_guard.hpp"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -16,12 +18,11 @@
 namespace sshsum {
 namespace {
 
-using testing::X87PrecisionGuard;
-
 std::uint64_t bits_of(double v) { return std::bit_cast<std::uint64_t>(v); }
 
-TracedConversion convert(const std::string &text) {
-  return text_to_binary64_traced(text.data(), text.size());
+TracedConversion convert(const std::string &text,
+                         X87Setting setting = kX87Nearest53) {
+  return text_to_binary64_traced(text.data(), text.size(), setting);
 }
 
 struct Example {
@@ -30,16 +31,12 @@ struct Example {
   int status;
 };
 
-void expect_examples(const std::vector<Example> &examples) {
+void expect_examples(const std::vector<Example> &examples, X87Setting setting) {
   for (const Example &e : examples) {
     const Binary64Conversion r =
-        text_to_binary64(e.text.data(), e.text.size(), false);
+        text_to_binary64(e.text.data(), e.text.size(), setting);
     EXPECT_EQ(bits_of(r.value), e.bits) << e.text;
     EXPECT_EQ(r.status, e.status) << e.text;
-    // The reader's "." flag never changes the result.
-    const Binary64Conversion flagged =
-        text_to_binary64(e.text.data(), e.text.size(), true);
-    EXPECT_EQ(bits_of(flagged.value), e.bits) << e.text;
   }
 }
 
@@ -124,47 +121,69 @@ const std::vector<Example> &setting_independent_examples() {
 }
 
 TEST(InputConversionExamples, SameUnderBothPrecisions) {
-  for (const std::uint16_t precision : {kX87Precision53, kX87Precision64}) {
-    SCOPED_TRACE(precision == kX87Precision53 ? "53-bit" : "64-bit");
-    const X87PrecisionGuard guard(precision);
-    expect_examples(setting_independent_examples());
+  for (const X87Setting setting : {kX87Nearest53, kX87Nearest64}) {
+    SCOPED_TRACE(setting == kX87Nearest53 ? "53-bit" : "64-bit");
+    expect_examples(setting_independent_examples(), setting);
   }
 }
 
 TEST(InputConversionExamples, ShortPathRoundsOnceUnder53Bits) {
-  const X87PrecisionGuard guard(kX87Precision53);
-  expect_examples({
-      {"7.9780335", 0x401FE9819D2391D5, 0},
-      {"7.97803350000000000", 0x401FE9819D2391D5, 0}, // second kind
-      {"-7.9780335", 0xC01FE9819D2391D5, 0},
-      {"79780335e-7", 0x401FE9819D2391D5, 0},
-  });
+  expect_examples(
+      {
+          {"7.9780335", 0x401FE9819D2391D5, 0},
+          {"7.97803350000000000", 0x401FE9819D2391D5, 0}, // second kind
+          {"-7.9780335", 0xC01FE9819D2391D5, 0},
+          {"79780335e-7", 0x401FE9819D2391D5, 0},
+      },
+      kX87Nearest53);
 }
 
 TEST(InputConversionExamples, ShortPathRoundsTwiceUnder64Bits) {
-  const X87PrecisionGuard guard(kX87Precision64);
-  expect_examples({
-      {"7.9780335", 0x401FE9819D2391D6, 0},
-      {"7.97803350000000000", 0x401FE9819D2391D6, 0},
-      {"-7.9780335", 0xC01FE9819D2391D6, 0},
-      {"79780335e-7", 0x401FE9819D2391D6, 0},
-  });
+  expect_examples(
+      {
+          {"7.9780335", 0x401FE9819D2391D6, 0},
+          {"7.97803350000000000", 0x401FE9819D2391D6, 0},
+          {"-7.9780335", 0xC01FE9819D2391D6, 0},
+          {"79780335e-7", 0x401FE9819D2391D6, 0},
+      },
+      kX87Nearest64);
 }
 
-TEST(InputConversionExamples, ShortPathFollowsTheRealControlWord) {
+TEST(InputConversionExamples, ShortPathFollowsTheGivenSetting) {
   // Beyond the two settings of a run: under the 24-bit precision control
   // the one x87 operation rounds to 24 bits, so "0.1" (1 / 10) comes out as
-  // the binary32 value 0.1f; under rounding toward zero with 53 bits,
-  // "0.1" truncates to 0x3FB9999999999999.
-  {
-    const X87PrecisionGuard guard(0x0000);
-    expect_examples({{"0.1", std::bit_cast<std::uint64_t>(double(0.1f)), 0}});
-  }
-  {
-    const X87PrecisionGuard guard(kX87Precision53, kX87Rounding);
-    expect_examples({{"0.1", 0x3FB9999999999999, 0}});
+  // the binary32 value 0.1f. 1/10 = 0x3FB9999999999999.99..., so with 53
+  // bits it truncates to ...9999 toward zero and toward -infinity and goes
+  // to ...999A toward +infinity; the direction acts on the magnitude, the
+  // sign is applied after it ("-0.1" toward -infinity is -...9999).
+  expect_examples({{"0.1", std::bit_cast<std::uint64_t>(double(0.1f)), 0}},
+                  {X87Precision::bits24, X87Rounding::nearest_even});
+  expect_examples({{"0.1", 0x3FB9999999999999, 0}},
+                  {X87Precision::bits53, X87Rounding::toward_zero});
+  expect_examples({{"0.1", 0x3FB999999999999A, 0}},
+                  {X87Precision::bits53, X87Rounding::up});
+  expect_examples({{"-0.1", 0xBFB9999999999999, 0}},
+                  {X87Precision::bits53, X87Rounding::down});
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+TEST(InputConversionExamples, ThreadControlWordChangesNothing) {
+  // The thread's own control word holds the other precision and truncates;
+  // the results follow the argument, and the word is left as it was.
+  using testing::X87PrecisionGuard;
+  for (const std::uint16_t precision : {kX87Precision53, kX87Precision64}) {
+    const X87PrecisionGuard guard(precision, kX87Rounding);
+    const std::uint16_t word = read_x87_control_word();
+    expect_examples({{"7.9780335", 0x401FE9819D2391D5, 0},
+                     {"7.97803350000000000", 0x401FE9819D2391D5, 0}},
+                    kX87Nearest53);
+    expect_examples({{"7.9780335", 0x401FE9819D2391D6, 0},
+                     {"7.97803350000000000", 0x401FE9819D2391D6, 0}},
+                    kX87Nearest64);
+    EXPECT_EQ(read_x87_control_word(), word);
   }
 }
+#endif
 
 TEST(InputConversionExamples, PlainTokensAgreeWithTheGeneralStages) {
   // Short plain tokens ("-0.0123457") take a fast lane; the same text with
@@ -173,8 +192,7 @@ TEST(InputConversionExamples, PlainTokensAgreeWithTheGeneralStages) {
   // unit for the long path, which tokens of 16 and 17 digits can take).
   std::mt19937_64 rng(4);
   std::uniform_int_distribution<int> digits(1, 17);
-  for (const std::uint16_t precision : {kX87Precision53, kX87Precision64}) {
-    const X87PrecisionGuard guard(precision);
+  for (const X87Setting setting : {kX87Nearest53, kX87Nearest64}) {
     for (int i = 0; i < 40000; ++i) {
       const int d = digits(rng);
       std::string text = (rng() & 1) ? "-" : "";
@@ -183,15 +201,15 @@ TEST(InputConversionExamples, PlainTokensAgreeWithTheGeneralStages) {
       const auto point = static_cast<std::size_t>(rng() % (text.size() + 1));
       if (point >= (text[0] == '-' ? 1u : 0u))
         text.insert(point, ".");
-      const TracedConversion fast = convert(text);
-      const TracedConversion general = convert(text + "E0");
+      const TracedConversion fast = convert(text, setting);
+      const TracedConversion general = convert(text + "E0", setting);
       ASSERT_EQ(bits_of(fast.result.value), bits_of(general.result.value))
           << text;
       ASSERT_EQ(fast.path, general.path) << text;
       // Oracles: strtod rounds once; strtold rounds to a 64-bit
       // significand and the store to binary64 rounds again.
       const double expected =
-          precision == kX87Precision53
+          setting == kX87Nearest53
               ? std::strtod(text.c_str(), nullptr)
               : static_cast<double>(std::strtold(text.c_str(), nullptr));
       if (fast.path == ConversionPath::long_path) { // one unit at most
@@ -224,10 +242,8 @@ TEST(InputConversionExamples, LongPathFollowsItsOwnRounding) {
       {"2.22507385850720113605740979670913197593481954635164564e-308",
        0x0010000000000000, 0}, // 0x000FFFFFFFFFFFFF
   };
-  for (const std::uint16_t precision : {kX87Precision53, kX87Precision64}) {
-    const X87PrecisionGuard guard(precision);
-    expect_examples(examples);
-  }
+  for (const X87Setting setting : {kX87Nearest53, kX87Nearest64})
+    expect_examples(examples, setting);
 }
 
 TEST(InputConversionSyntax, RefusesMalformedText) {
@@ -238,7 +254,8 @@ TEST(InputConversionSyntax, RefusesMalformedText) {
         "1e5 ",  "T",     ".TRUE.",   "none",  "in",    "n",    "-infinityy",
         "1E+-5", "1D5Q",  "12e",      "1\r",   "+"}) {
     const std::string s(text);
-    const Binary64Conversion r = text_to_binary64(s.data(), s.size(), false);
+    const Binary64Conversion r =
+        text_to_binary64(s.data(), s.size(), kX87Nearest53);
     if (s == "12e" || s == "+") {
       // Accepted forms in the same neighbourhood, as a control.
       EXPECT_EQ(r.status, 0) << s;
@@ -249,7 +266,6 @@ TEST(InputConversionSyntax, RefusesMalformedText) {
 }
 
 TEST(InputConversionPaths, ChoosesThePathByDigitsAndExponent) {
-  const X87PrecisionGuard guard(kX87Precision53);
   struct Case {
     const char *text;
     ConversionPath path;
@@ -295,9 +311,8 @@ TEST(InputConversionPaths, DroppedDigitsStayOutOfTheShortPath) {
   // halfway between two binary64 values and ties to the even one,
   // 0x4590000000000006; the full value lies above the midpoint and rounds
   // to 0x4590000000000007 (Python: float(1237940039285382061605519361)).
-  for (const std::uint16_t precision : {kX87Precision53, kX87Precision64}) {
-    const X87PrecisionGuard guard(precision);
-    const TracedConversion r = convert("1237940039285382061605519361");
+  for (const X87Setting setting : {kX87Nearest53, kX87Nearest64}) {
+    const TracedConversion r = convert("1237940039285382061605519361", setting);
     EXPECT_EQ(static_cast<int>(r.path),
               static_cast<int>(ConversionPath::short_second));
     EXPECT_EQ(bits_of(r.result.value), 0x4590000000000006u);

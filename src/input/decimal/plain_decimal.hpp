@@ -13,6 +13,7 @@
 #include "input/decimal/decimal_token.hpp"
 #include "input/decimal/integer_path.hpp"
 #include "input/decimal/short_path.hpp"
+#include "input/decimal/x87_setting.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,7 @@ struct PlainDecimal {
 };
 
 inline bool convert_plain_decimal(const char *text, std::size_t length,
+                                  X87Setting setting,
                                   PlainDecimal &out) noexcept {
   if (length > 16)
     return false;
@@ -68,7 +70,7 @@ inline bool convert_plain_decimal(const char *text, std::size_t length,
   } else {
     // D is only used for t > 22, which cannot occur here.
     out.path = ConversionPath::short_first;
-    out.magnitude = short_path_first(m, 15, -after_point);
+    out.magnitude = short_path_first(m, 15, -after_point, setting);
   }
   return true;
 }

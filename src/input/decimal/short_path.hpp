@@ -1,11 +1,11 @@
 #pragma once
 
-// Short path: M * 10^t or M / 10^-t in the x87 unit.
+// Short path: M * 10^t or M / 10^-t as one x87 operation.
 //
-// M and 10^|t| (|t| <= 22; 5^22 < 2^53) are both exact, so the one x87
-// operation sees exact operands. The x87 unit rounds its result to the
-// significand width of the precision control in force (nearest, ties to
-// even), and the store to binary64 rounds again:
+// M and 10^|t| (|t| <= 22; 5^22 < 2^53) are both exact binary64 values, so
+// the one x87 operation sees exact operands. The x87 unit rounds its result
+// to the significand width of the precision control (in the direction of
+// the rounding control), and the store to binary64 rounds again:
 //   - 53-bit precision control: the operation rounds straight to 53 bits and
 //     the store changes nothing: the correctly rounded M * 10^t.
 //   - 64-bit precision control: the exact value rounded to 64 bits, then to
@@ -14,25 +14,51 @@
 // The results lie between 10^-22 and 10^49, far inside the range of both
 // formats, so neither rounding can overflow or reach a subnormal.
 //
-// How the operation is carried out, with the same result bit for bit:
-//   - Under the 53-bit precision control with rounding to nearest (the first
-//     reading), one rounding to 53 bits is exactly what one SSE2 binary64
-//     operation does (the SSE rounding control is nearest for the whole run;
-//     flush-to-zero and denormals-are-zero cannot act on these operands and
-//     results), and it is several times faster than the x87 round trip.
-//   - Under any other x87 setting (the 64-bit precision of the second
-//     reading), the operation runs in the x87 unit itself on long double
-//     operands (fild/fld, fmul/fdiv, fstp), so that the unit's own precision
-//     and rounding control decide the first rounding and the store the
-//     second. Nothing there may be folded into a binary64 operation.
+// The setting is an argument (X87Setting), not the calling thread's control
+// word: the result is a function of the arguments alone. How the operation
+// is carried out, with the same result bit for bit:
+//   - 53-bit precision, to nearest (the first reading): one rounding to 53
+//     bits is exactly what one binary64 operation does where binary64
+//     arithmetic is the hardware's own (SSE2 on x86-64, which rounds to
+//     nearest for the whole run; flush-to-zero and denormals-are-zero cannot
+//     act on these operands and results), several times faster than the
+//     x87 round trip.
+//   - Any other setting on x86 (the 64-bit precision of the second reading):
+//     the operation runs in the x87 unit itself, under the given setting:
+//     fld, fmul or fdiv, fstp in one block, with the control word loaded
+//     for the block and put back after it when the thread's own word
+//     differs (it does not in a run: the reader passes the word in force).
+//   - Without an x87 unit: the same two roundings in integer arithmetic
+//     (short_path_emulated.cpp).
+
 #include "input/decimal/binary64_rounding.hpp"
-#include "platform/processor_state.hpp"
+#include "input/decimal/short_path_emulated.hpp"
+#include "input/decimal/x87_setting.hpp"
+#include "numerics/wide_integer.hpp"
 
 #include <array>
 #include <bit>
 #include <cstdint>
 
+// 1 where the processor has an x87 unit (x86), else 0. A build may set it
+// to 0 on x86 as well, to run the emulation there.
+#ifndef SSHSUM_HAVE_X87
+#if defined(__x86_64__) || defined(__i386__)
+#define SSHSUM_HAVE_X87 1
+#else
+#define SSHSUM_HAVE_X87 0
+#endif
+#endif
+
 namespace sshsum {
+
+// The one operation: `operand` (an integer held exactly by binary64, below
+// 10^27) times 10^t for t >= 0, divided by 10^-t for t < 0; |t| <= 22.
+struct ShortOperation {
+  double operand;
+  int t;
+};
+
 namespace short_detail {
 
 // 10^0 .. 10^22, each exact in binary64.
@@ -46,48 +72,102 @@ inline constexpr std::array<double, 23> kExactPowers = [] {
   return p;
 }();
 
-inline double scale_in_x87(long double m, int t) {
-  const long double r = t >= 0 ? m * static_cast<long double>(kExactPowers[t])
-                               : m / static_cast<long double>(kExactPowers[-t]);
-  return static_cast<double>(r);
+#if SSHSUM_HAVE_X87
+// The x87 unit's result under `setting`. All exceptions are masked for the
+// block, so that no setting of the caller's word can trap here.
+inline double scale_in_x87(ShortOperation op, X87Setting setting) noexcept {
+  constexpr std::uint16_t masks = 0x003F;
+  std::uint16_t saved;
+  __asm__ __volatile__("fnstcw %0" : "=m"(saved));
+  const auto wanted = static_cast<std::uint16_t>(
+      (saved & ~kX87SettingBits) | masks | x87_control_bits(setting));
+  const double power =
+      kExactPowers[static_cast<unsigned>(op.t < 0 ? -op.t : op.t)];
+  double result;
+  // One asm block each, so that nothing moves between the control word
+  // loads and the operation. "st" to "st(7)" clobbered: the block pushes
+  // one value and pops it again.
+#define SSHSUM_X87_BLOCK(OPERATION, LOAD, RESTORE)                             \
+  __asm__ __volatile__(                                                        \
+      LOAD "fldl %[m]\n\t" OPERATION " %[p]\n\t"                               \
+           "fstpl %[r]\n\t" RESTORE                                            \
+      : [r] "=m"(result)                                                       \
+      : [m] "m"(op.operand), [p] "m"(power), [w] "m"(wanted), [s] "m"(saved)   \
+      : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)")
+  if (wanted == saved) {
+    if (op.t >= 0)
+      SSHSUM_X87_BLOCK("fmull", "", "");
+    else
+      SSHSUM_X87_BLOCK("fdivl", "", "");
+  } else {
+    if (op.t >= 0)
+      SSHSUM_X87_BLOCK("fmull", "fldcw %[w]\n\t", "\n\tfldcw %[s]");
+    else
+      SSHSUM_X87_BLOCK("fdivl", "fldcw %[w]\n\t", "\n\tfldcw %[s]");
+  }
+#undef SSHSUM_X87_BLOCK
+  return result;
 }
+#endif
 
-// M (exact in binary64) times 10^t, |t| <= 22, as the x87 unit under its
-// current control word computes it.
-inline double scale_by_power_of_ten(double m, int t) {
-  const std::uint16_t control = read_x87_control_word();
-  if ((control & (kX87Precision | kX87Rounding)) == kX87Precision53)
-    return t >= 0 ? m * kExactPowers[t] : m / kExactPowers[-t];
-  return scale_in_x87(m, t);
-}
+// Whether double arithmetic is binary64 arithmetic in hardware that rounds
+// each operation once to 53 bits (not x87 arithmetic under the thread's
+// precision control).
+#if defined(__SSE2_MATH__) || !SSHSUM_HAVE_X87
+inline constexpr bool kBinary64Arithmetic = true;
+#else
+inline constexpr bool kBinary64Arithmetic = false;
+#endif
 
 } // namespace short_detail
+
+// The operation's result under `setting`; t = 0 is the operand itself (no
+// operation is made).
+inline double scale_by_power_of_ten(ShortOperation op,
+                                    X87Setting setting) noexcept {
+  using namespace short_detail;
+  if (op.t == 0)
+    return op.operand;
+  if (kBinary64Arithmetic && setting == kX87Nearest53)
+    return op.t > 0 ? op.operand * kExactPowers[static_cast<unsigned>(op.t)]
+                    : op.operand / kExactPowers[static_cast<unsigned>(-op.t)];
+#if SSHSUM_HAVE_X87
+  return scale_in_x87(op, setting);
+#else
+  return scale_by_power_of_ten_emulated(op.operand, op.t, setting);
+#endif
+}
 
 // Short path, first kind: M of `digits` significant digits, exact in
 // binary64 (below 2^53, or even and of 16 digits), and |t| <= 22, or t > 22
 // with t + digits <= 37.
-inline double short_path_first(std::uint64_t m, int digits, int t) noexcept {
-  using namespace short_detail;
+inline ShortOperation short_first_operation(std::uint64_t m, int digits,
+                                            int t) noexcept {
   if (t > 22) {
     // t + digits <= 37 leaves digits <= 14: M * 10^(15 - digits) is an exact
     // integer below 10^15, and 10^(t + digits - 15) is at most 10^22.
     const int shift = 15 - digits;
-    m *= static_cast<std::uint64_t>(kExactPowers[shift]);
+    m *= static_cast<std::uint64_t>(
+        short_detail::kExactPowers[static_cast<unsigned>(shift)]);
     t -= shift;
   }
   // Exact in binary64: below 2^53, or even with M / 2 below 2^53.
-  return scale_by_power_of_ten(static_cast<double>(m), t);
+  return {static_cast<double>(m), t};
 }
 
 // Short path, second kind: M held exactly by binary64, |t| <= 22.
-inline double short_path_second(UInt128 m, int t) noexcept {
-  using namespace short_detail;
+inline ShortOperation short_second_operation(UInt128 m, int t) noexcept {
   // M is exact in binary64, so this "rounding" changes nothing.
-  const double exact =
-      std::bit_cast<double>(round_to_binary64(m, 0, false).bits);
-  if (t == 0)
-    return exact;
-  return scale_by_power_of_ten(exact, t);
+  return {std::bit_cast<double>(round_to_binary64(m, 0, false).bits), t};
+}
+
+inline double short_path_first(std::uint64_t m, int digits, int t,
+                               X87Setting setting) noexcept {
+  return scale_by_power_of_ten(short_first_operation(m, digits, t), setting);
+}
+
+inline double short_path_second(UInt128 m, int t, X87Setting setting) noexcept {
+  return scale_by_power_of_ten(short_second_operation(m, t), setting);
 }
 
 } // namespace sshsum

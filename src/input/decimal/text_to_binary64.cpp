@@ -6,8 +6,8 @@
 //   3. The integer, short or long path (integer_path.hpp, short_path.hpp,
 //      long_path.cpp), each giving the magnitude.
 //   4. The sign, applied last.
-// Nothing is allocated and nothing is kept between calls; the only outside
-// state read is the x87 control word, by the short path's arithmetic.
+// Nothing is allocated and nothing is kept between calls; no outside state
+// is read: the x87 setting that decides the short path comes as an argument.
 #include "input/decimal/text_to_binary64.hpp"
 
 #include "input/decimal/decimal_token.hpp"
@@ -36,9 +36,10 @@ inline TracedConversion finish(std::uint64_t magnitude_bits, bool negative,
 }
 
 // Both entry points inline this one body.
-inline TracedConversion convert(const char *text, std::size_t length) {
+inline TracedConversion convert(const char *text, std::size_t length,
+                                X87Setting setting) {
   PlainDecimal plain;
-  if (convert_plain_decimal(text, length, plain))
+  if (convert_plain_decimal(text, length, setting, plain))
     return {{with_sign(plain.magnitude, plain.negative), kConversionOk},
             plain.path};
   const DecimalToken token = scan_decimal_token(text, length);
@@ -71,16 +72,17 @@ inline TracedConversion convert(const char *text, std::size_t length) {
     return {{with_sign(integer_path(token.lead), negative), kConversionOk},
             choice.path};
   case ConversionPath::short_first:
-    return {{with_sign(short_path_first(token.lead,
-                                        static_cast<int>(token.digits), t),
+    return {
+        {with_sign(short_path_first(token.lead, static_cast<int>(token.digits),
+                                    t, setting),
+                   negative),
+         kConversionOk},
+        choice.path};
+  case ConversionPath::short_second:
+    return {{with_sign(short_path_second(kept_digits_value(token), t, setting),
                        negative),
              kConversionOk},
             choice.path};
-  case ConversionPath::short_second:
-    return {
-        {with_sign(short_path_second(kept_digits_value(token), t), negative),
-         kConversionOk},
-        choice.path};
   case ConversionPath::long_path:
   default: {
     const RoundedBinary64 r =
@@ -94,14 +96,14 @@ inline TracedConversion convert(const char *text, std::size_t length) {
 
 } // namespace
 
-TracedConversion text_to_binary64_traced(const char *text,
-                                         std::size_t length) noexcept {
-  return convert(text, length);
+TracedConversion text_to_binary64_traced(const char *text, std::size_t length,
+                                         X87Setting setting) noexcept {
+  return convert(text, length, setting);
 }
 
 Binary64Conversion text_to_binary64(const char *text, std::size_t length,
-                                    bool) noexcept {
-  return convert(text, length).result;
+                                    X87Setting setting) noexcept {
+  return convert(text, length, setting).result;
 }
 
 } // namespace sshsum
