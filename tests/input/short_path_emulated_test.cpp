@@ -69,20 +69,6 @@ std::optional<ShortOperation> short_operation_of(const std::string &text) {
   return std::nullopt;
 }
 
-std::vector<std::string> corpus_tokens() {
-  std::vector<std::string> tokens;
-  for (const char *table : {"decimal_binary64.tsv", "double_rounding.tsv"})
-    for (const testing::CorpusRow &r : testing::read_corpus_table(table))
-      tokens.push_back(r.token);
-  for (const std::string &token :
-       testing::read_corpus_lines("long_path_tokens.txt"))
-    tokens.push_back(token);
-  std::ifstream data(std::string(SSHSUM_SOURCE_DIR) + "/examples/Dat/ssh.dat");
-  for (std::string token; data >> token;)
-    tokens.push_back(token);
-  return tokens;
-}
-
 TEST(ShortPathEmulated, WorkedExamples) {
   struct Case {
     double operand;
@@ -142,6 +128,20 @@ TEST(ShortPathEmulated, CorpusColumnsOfShortPathTokens) {
 }
 
 #if SSHSUM_HAVE_X87
+
+std::vector<std::string> corpus_tokens() {
+  std::vector<std::string> tokens;
+  for (const char *table : {"decimal_binary64.tsv", "double_rounding.tsv"})
+    for (const testing::CorpusRow &r : testing::read_corpus_table(table))
+      tokens.push_back(r.token);
+  for (const std::string &token :
+       testing::read_corpus_lines("long_path_tokens.txt"))
+    tokens.push_back(token);
+  std::ifstream data(std::string(SSHSUM_SOURCE_DIR) + "/examples/Dat/ssh.dat");
+  for (std::string token; data >> token;)
+    tokens.push_back(token);
+  return tokens;
+}
 
 std::uint64_t in_x87(ShortOperation op, X87Setting setting) {
   return bits_of(short_detail::scale_in_x87(op, setting));

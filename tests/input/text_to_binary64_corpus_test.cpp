@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +28,9 @@ namespace sshsum {
 namespace {
 
 using Row = testing::CorpusRow;
+
+// long double is the x87 format: strtold rounds to a 64-bit significand.
+constexpr bool kX87LongDouble = std::numeric_limits<long double>::digits == 64;
 using testing::read_corpus_table;
 
 const char *path_name(ConversionPath p) {
@@ -113,7 +117,8 @@ TEST(InputConversionCorpus, ExampleDataFileUnderBothSettings) {
   // Every value of the example data file. Oracles: glibc strtod (correctly
   // rounded) for the 53-bit setting; for the 64-bit setting glibc strtold
   // (correctly rounded to a 64-bit significand) stored to binary64, which
-  // is exactly the double rounding the short path performs.
+  // is exactly the double rounding the short path performs, where long
+  // double is the x87 format (elsewhere the corpus columns stand in).
   std::ifstream in(std::string(SSHSUM_SOURCE_DIR) + "/examples/Dat/ssh.dat");
   std::vector<std::string> tokens;
   for (std::string token; in >> token;)
@@ -128,9 +133,11 @@ TEST(InputConversionCorpus, ExampleDataFileUnderBothSettings) {
           setting == kX87Nearest53
               ? std::strtod(token.c_str(), nullptr)
               : static_cast<double>(std::strtold(token.c_str(), nullptr));
-      ASSERT_EQ(std::bit_cast<std::uint64_t>(c.value),
-                std::bit_cast<std::uint64_t>(expected))
-          << token;
+      if (setting == kX87Nearest53 || kX87LongDouble) {
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(c.value),
+                  std::bit_cast<std::uint64_t>(expected))
+            << token;
+      }
       if (setting == kX87Nearest64)
         differ += std::strtod(token.c_str(), nullptr) != c.value;
     }

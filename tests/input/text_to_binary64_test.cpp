@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -207,18 +208,22 @@ TEST(InputConversionExamples, PlainTokensAgreeWithTheGeneralStages) {
           << text;
       ASSERT_EQ(fast.path, general.path) << text;
       // Oracles: strtod rounds once; strtold rounds to a 64-bit
-      // significand and the store to binary64 rounds again.
-      const double expected =
-          setting == kX87Nearest53
-              ? std::strtod(text.c_str(), nullptr)
-              : static_cast<double>(std::strtold(text.c_str(), nullptr));
+      // significand and the store to binary64 rounds again (where long
+      // double is the x87 format; elsewhere the corpus columns stand in).
       if (fast.path == ConversionPath::long_path) { // one unit at most
         const auto a = static_cast<std::int64_t>(bits_of(fast.result.value));
         const auto b = static_cast<std::int64_t>(
             bits_of(std::strtod(text.c_str(), nullptr)));
         ASSERT_LE(a > b ? a - b : b - a, 1) << text;
-      } else {
-        ASSERT_EQ(bits_of(fast.result.value), bits_of(expected)) << text;
+      } else if (setting == kX87Nearest53) {
+        ASSERT_EQ(bits_of(fast.result.value),
+                  bits_of(std::strtod(text.c_str(), nullptr)))
+            << text;
+      } else if (std::numeric_limits<long double>::digits == 64) {
+        ASSERT_EQ(
+            bits_of(fast.result.value),
+            bits_of(static_cast<double>(std::strtold(text.c_str(), nullptr))))
+            << text;
       }
     }
   }
