@@ -40,8 +40,8 @@ struct PortableUInt128 {
 
   friend constexpr PortableUInt128 operator+(PortableUInt128 a,
                                              PortableUInt128 b) {
-    const std::uint64_t lo = a.lo + b.lo;
-    return {a.hi + b.hi + (lo < a.lo ? 1u : 0u), lo};
+    const std::uint64_t low = a.lo + b.lo;
+    return {a.hi + b.hi + (low < a.lo ? 1u : 0u), low};
   }
   friend constexpr PortableUInt128 operator-(PortableUInt128 a,
                                              PortableUInt128 b) {
