@@ -88,11 +88,11 @@ inline std::string check_reader_input(const std::uint8_t *data,
     for (const X87Setting setting : {kX87Nearest53, kX87Nearest64}) {
       const Binary64Conversion converted =
           text_to_binary64(reinterpret_cast<const char *>(data), size, setting);
-      if (converted.status != kConversionOk &&
-          converted.status != kConversionMalformed &&
-          converted.status != kConversionTooLarge)
+      if (converted.status != ConversionStatus::ok &&
+          converted.status != ConversionStatus::malformed &&
+          converted.status != ConversionStatus::too_large)
         return "the conversion returned status " +
-               std::to_string(converted.status);
+               std::to_string(static_cast<int>(converted.status));
     }
   }
   return {};

@@ -45,11 +45,13 @@ bool plain_form(const std::string &s) {
 
 void check(const std::string &text, sshsum::X87Setting setting) {
   const auto r = sshsum::text_to_binary64(text.data(), text.size(), setting);
-  if (r.status != 0 && r.status != 3 && r.status != 8)
+  if (r.status != ConversionStatus::ok &&
+      r.status != ConversionStatus::malformed &&
+      r.status != ConversionStatus::too_large)
     std::abort();
-  if (r.status == 8 && !std::isinf(r.value))
+  if (r.status == ConversionStatus::too_large && !std::isinf(r.value))
     std::abort();
-  if (r.status == 0 && plain_form(text) &&
+  if (r.status == ConversionStatus::ok && plain_form(text) &&
       text.find_first_of("eE") == std::string::npos) {
     // Appending "E0" changes nothing but the route through the stages.
     const std::string longer = text + "E0";
@@ -60,7 +62,7 @@ void check(const std::string &text, sshsum::X87Setting setting) {
         g.status != r.status)
       std::abort();
   }
-  if (r.status == 0 && plain_form(text)) {
+  if (r.status == ConversionStatus::ok && plain_form(text)) {
     const double want = std::strtod(text.c_str(), nullptr);
     const auto a = std::bit_cast<std::int64_t>(r.value);
     const auto b = std::bit_cast<std::int64_t>(want);

@@ -25,7 +25,7 @@ int convert(RecordInput &in, std::size_t length, X87Setting setting,
   const Binary64Conversion result =
       text_to_binary64(in.buffer + in.pin, length, setting);
   in.pin = kNoPin;
-  if (result.status != kConversionOk)
+  if (result.status != ConversionStatus::ok)
     return kErrorInputConversion; // malformed (3) or too large (8)
   token.value = result.value;
   return 0;

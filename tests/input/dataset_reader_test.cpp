@@ -219,7 +219,8 @@ TEST(ReaderTable, SeparatorsRecordsRepeatsAndErrors) {
 // Forms that only the exact conversion accepts or refuses; the placeholder
 // conversion in use before it (a plain strtod) does not know them.
 TEST(ReaderTable, ConversionForms) {
-  if (text_to_binary64("1.0-5", 5, kX87Nearest53).status != kConversionOk)
+  if (text_to_binary64("1.0-5", 5, kX87Nearest53).status !=
+      ConversionStatus::ok)
     GTEST_SKIP() << "the exact decimal conversion is not in place yet";
   const std::string f = filler();
   const std::vector<ReaderCase> cases = {

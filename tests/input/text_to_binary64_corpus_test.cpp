@@ -57,7 +57,7 @@ int check_table(const std::vector<Row> &rows, X87Setting setting) {
     const std::uint64_t expected =
         setting == kX87Nearest53 ? r.expected_53 : r.expected_64;
     const std::uint64_t got = std::bit_cast<std::uint64_t>(c.result.value);
-    if (got != expected || c.result.status != 0 ||
+    if (got != expected || c.result.status != ConversionStatus::ok ||
         r.path != path_name(c.path)) {
       if (++failures <= 10)
         ADD_FAILURE() << r.token << ": got " << std::hex << got << " via "
@@ -174,10 +174,12 @@ TEST(InputConversionCorpus, LongPathTokensWithinOneUnit) {
       const bool ok = c.path == ConversionPath::long_path ||
                       (c.path == ConversionPath::too_large && infinite) ||
                       (c.path == ConversionPath::zero && got == 0);
-      if (!ok || distance > 1 || c.result.status != (infinite ? 8 : 0)) {
+      if (!ok || distance > 1 ||
+          c.result.status !=
+              (infinite ? ConversionStatus::too_large : ConversionStatus::ok)) {
         if (++failures <= 10)
           ADD_FAILURE() << token << ": got " << c.result.value << " status "
-                        << c.result.status << ", strtod "
+                        << static_cast<int>(c.result.status) << ", strtod "
                         << correctly_rounded(token);
       }
     }

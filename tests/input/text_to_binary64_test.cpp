@@ -37,7 +37,7 @@ void expect_examples(const std::vector<Example> &examples, X87Setting setting) {
     const Binary64Conversion r =
         text_to_binary64(e.text.data(), e.text.size(), setting);
     EXPECT_EQ(bits_of(r.value), e.bits) << e.text;
-    EXPECT_EQ(r.status, e.status) << e.text;
+    EXPECT_EQ(static_cast<int>(r.status), e.status) << e.text;
   }
 }
 
@@ -263,10 +263,10 @@ TEST(InputConversionSyntax, RefusesMalformedText) {
         text_to_binary64(s.data(), s.size(), kX87Nearest53);
     if (s == "12e" || s == "+") {
       // Accepted forms in the same neighbourhood, as a control.
-      EXPECT_EQ(r.status, 0) << s;
+      EXPECT_EQ(r.status, ConversionStatus::ok) << s;
       continue;
     }
-    EXPECT_EQ(r.status, kConversionMalformed) << s;
+    EXPECT_EQ(r.status, ConversionStatus::malformed) << s;
   }
 }
 

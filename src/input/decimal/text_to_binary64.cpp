@@ -30,7 +30,7 @@ inline double with_sign(double magnitude, bool negative) {
 }
 
 inline TracedConversion finish(std::uint64_t magnitude_bits, bool negative,
-                               int status, ConversionPath path) {
+                               ConversionStatus status, ConversionPath path) {
   const std::uint64_t bits = magnitude_bits | (negative ? kBinary64Sign : 0);
   return {{std::bit_cast<double>(bits), status}, path};
 }
@@ -40,18 +40,19 @@ inline TracedConversion convert(const char *text, std::size_t length,
                                 X87Setting setting) {
   PlainDecimal plain;
   if (convert_plain_decimal(text, length, setting, plain))
-    return {{with_sign(plain.magnitude, plain.negative), kConversionOk},
+    return {{with_sign(plain.magnitude, plain.negative), ConversionStatus::ok},
             plain.path};
   const DecimalToken token = scan_decimal_token(text, length);
   const bool negative = token.sign == '-';
   switch (token.form) {
   case TokenForm::malformed:
-    return finish(0, false, kConversionMalformed, ConversionPath::malformed);
+    return finish(0, false, ConversionStatus::malformed,
+                  ConversionPath::malformed);
   case TokenForm::infinity:
-    return finish(kBinary64Infinity, negative, kConversionOk,
+    return finish(kBinary64Infinity, negative, ConversionStatus::ok,
                   ConversionPath::word);
   case TokenForm::not_a_number:
-    return finish(kQuietNanBits, token.sign != '+', kConversionOk,
+    return finish(kQuietNanBits, token.sign != '+', ConversionStatus::ok,
                   ConversionPath::word);
   case TokenForm::number:
     break;
@@ -64,31 +65,33 @@ inline TracedConversion convert(const char *text, std::size_t length,
     // No significant digit: negative only when "-" and a zero digit were
     // written ("-0" is -0, "-" is +0). A magnitude too small: the written sign.
     return finish(0, negative && (token.digits != 0 || token.digit_written),
-                  kConversionOk, choice.path);
+                  ConversionStatus::ok, choice.path);
   case ConversionPath::too_large:
-    return finish(kBinary64Infinity, negative, kConversionTooLarge,
+    return finish(kBinary64Infinity, negative, ConversionStatus::too_large,
                   choice.path);
   case ConversionPath::integer:
-    return {{with_sign(integer_path(token.lead), negative), kConversionOk},
-            choice.path};
+    return {
+        {with_sign(integer_path(token.lead), negative), ConversionStatus::ok},
+        choice.path};
   case ConversionPath::short_first:
     return {
         {with_sign(short_path_first(token.lead, static_cast<int>(token.digits),
                                     t, setting),
                    negative),
-         kConversionOk},
+         ConversionStatus::ok},
         choice.path};
   case ConversionPath::short_second:
     return {{with_sign(short_path_second(kept_digits_value(token), t, setting),
                        negative),
-             kConversionOk},
+             ConversionStatus::ok},
             choice.path};
   case ConversionPath::long_path:
   default: {
     const RoundedBinary64 r =
         long_path(kept_digits_value(token), t, token.dropped);
     return finish(r.bits, negative,
-                  r.overflow ? kConversionTooLarge : kConversionOk,
+                  r.overflow ? ConversionStatus::too_large
+                             : ConversionStatus::ok,
                   choice.path);
   }
   }

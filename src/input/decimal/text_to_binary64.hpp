@@ -8,13 +8,15 @@
 namespace sshsum {
 
 // Status of a decimal conversion.
-inline constexpr int kConversionOk = 0;
-inline constexpr int kConversionMalformed = 3; // text not of an accepted form
-inline constexpr int kConversionTooLarge = 8;  // magnitude beyond binary64
+enum class ConversionStatus : int {
+  ok = 0,
+  malformed = 3, // text not of an accepted form
+  too_large = 8, // magnitude beyond binary64
+};
 
 struct Binary64Conversion {
   double value;
-  int status;
+  ConversionStatus status;
 };
 
 // Turns the text of one numeric token (at least one byte; no blank, comma or
