@@ -5,6 +5,8 @@
 // scripted run, complete or failing with a traceback, maps none of them;
 // with the C++ runtime linked in, the C library is the only one.
 
+#include "support/exec_sshsum.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -23,9 +25,11 @@ namespace fs = std::filesystem;
 namespace {
 
 // The libraries the program may name: the C library and the dynamic loader
-// (which the C++ runtime's unwinder asks for its frame lookup).
-const std::set<std::string> kStaticRuntimeNeeded = {"libc.so.6",
-                                                    "ld-linux-x86-64.so.2"};
+// ("ld-linux-x86-64.so.2", "ld-linux-aarch64.so.1"), which the C++
+// runtime's unwinder asks for its frame lookup.
+bool every_run_needs(const std::string &library) {
+  return library == "libc.so.6" || library.rfind("ld-linux", 0) == 0;
+}
 
 // Loaded only when a person uses a dialog, never by the program's start.
 bool loaded_on_demand_only(const std::string &library) {
@@ -76,7 +80,7 @@ TracedRun run_traced(const fs::path &folder, const std::string &input,
     dup2(null, STDERR_FILENO);
     setenv("LD_DEBUG", "files", 1);
     setenv("LD_DEBUG_OUTPUT", trace.c_str(), 1);
-    execl(SSHSUM_EXE, SSHSUM_EXE, static_cast<char *>(nullptr));
+    sshsum::exec_sshsum();
     _exit(127);
   }
   int status = 0;
@@ -105,7 +109,7 @@ TEST(ProgramLoading, TheProgramNamesOnlyTheLibrariesEveryRunNeeds) {
     EXPECT_FALSE(loaded_on_demand_only(library)) << library;
 #if SSHSUM_STATIC_RUNTIME
   for (const std::string &library : needed)
-    EXPECT_TRUE(kStaticRuntimeNeeded.count(library)) << library;
+    EXPECT_TRUE(every_run_needs(library)) << library;
 #endif
 }
 

@@ -5,6 +5,7 @@
 // terminal and standard input, as from a terminal window on a desktop.
 
 #include "chooser_child.hpp"
+#include "support/exec_sshsum.hpp"
 
 #include <gtest/gtest.h>
 
@@ -128,8 +129,14 @@ protected:
 
   fs::path root; // a copy of the fixture's tree
 
+  // Whether this test needs the desktop's window, not only a display.
+  virtual bool window_expected() const { return true; }
+
   void SetUp() override {
     ASSERT_NE(display, nullptr);
+    if (window_expected() && !std::string(SSHSUM_EMULATOR).empty())
+      GTEST_SKIP() << "a cross build's program finds no GTK of its "
+                      "processor under the emulator";
     ASSERT_FALSE(display->name.empty());
     char scratch[] = "/tmp/sshsum-desktop-XXXXXX";
     ASSERT_NE(mkdtemp(scratch), nullptr);
@@ -153,7 +160,7 @@ protected:
       // the program's own.
       setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
       if (chdir(folder.c_str()) == 0)
-        execl(SSHSUM_EXE, SSHSUM_EXE, static_cast<char *>(nullptr));
+        exec_sshsum();
       _exit(127);
     });
   }
@@ -266,7 +273,11 @@ TEST_F(DesktopDialog, ControlCOnTheTerminalWhileTheWindowIsOpenIsEvent200) {
 
 // No window: a display without a server, or SSHSUM_CHOOSER=terminal on a
 // working one. The terminal dialog opens instead and the choice works.
-TEST_F(DesktopDialog, WithoutItsWindowTheTerminalDialogChooses) {
+class NoDesktopWindow : public DesktopDialog {
+  bool window_expected() const override { return false; }
+};
+
+TEST_F(NoDesktopWindow, TheTerminalDialogOpensInsteadAndChooses) {
   // A display number with no server: the one after the last socket there.
   int unused = 100;
   while (fs::exists("/tmp/.X11-unix/X" + std::to_string(unused)))
