@@ -4,23 +4,35 @@
  *
  * Each run starts the program with posix_spawn in the current directory,
  * standard input opened on the file INPUT, standard output on /dev/null,
- * and is timed from just before the spawn to the return of waitpid
+ * and is timed from just before the spawn to the return of wait4
  * (CLOCK_MONOTONIC): the cost of starting the process, its work and its
- * exit. A run that does not exit with status 0 stops the measurement.
+ * exit. The processor time the process used (user + system, from wait4)
+ * is kept too: on a machine busy with other work it is the steadier of
+ * the two. A run that does not exit with status 0 stops the measurement.
  * Ten unmeasured runs of each come first (page cache, loader caches).
- * Prints each program's median and quartiles in microseconds and the ratio
- * of the medians, B over A. */
+ * Prints each program's median wall time with its quartiles and its median
+ * processor time, in microseconds, and the ratios of the medians, B over
+ * A. */
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 extern char **environ;
 
-static double run_once(const char *program, const char *input) {
+struct Times {
+  double wall, cpu; /* microseconds */
+};
+
+static double microseconds(struct timeval t) {
+  return (double)t.tv_sec * 1e6 + (double)t.tv_usec;
+}
+
+static struct Times run_once(const char *program, const char *input) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, input, O_RDONLY, 0);
@@ -30,8 +42,9 @@ static double run_once(const char *program, const char *input) {
   clock_gettime(CLOCK_MONOTONIC, &start);
   pid_t pid;
   int status = -1;
+  struct rusage usage;
   if (posix_spawn(&pid, program, &actions, NULL, argv, environ) != 0 ||
-      waitpid(pid, &status, 0) != pid) {
+      wait4(pid, &status, 0, &usage) != pid) {
     perror(program);
     exit(2);
   }
@@ -41,8 +54,11 @@ static double run_once(const char *program, const char *input) {
     fprintf(stderr, "%s: run failed (wait status %d)\n", program, status);
     exit(2);
   }
-  return (double)(end.tv_sec - start.tv_sec) * 1e6 +
-         (double)(end.tv_nsec - start.tv_nsec) / 1e3;
+  struct Times times;
+  times.wall = (double)(end.tv_sec - start.tv_sec) * 1e6 +
+               (double)(end.tv_nsec - start.tv_nsec) / 1e3;
+  times.cpu = microseconds(usage.ru_utime) + microseconds(usage.ru_stime);
+  return times;
 }
 
 static int compare(const void *a, const void *b) {
@@ -64,24 +80,34 @@ int main(int argc, char **argv) {
   const int runs = atoi(argv[1]);
   const char *input = argv[2];
   const char *programs[2] = {argv[3], argv[4]};
-  double *times[2] = {malloc(sizeof(double) * (size_t)runs),
-                      malloc(sizeof(double) * (size_t)runs)};
+  double *wall[2], *cpu[2];
+  for (int p = 0; p < 2; ++p) {
+    wall[p] = malloc(sizeof(double) * (size_t)runs);
+    cpu[p] = malloc(sizeof(double) * (size_t)runs);
+  }
   for (int i = 0; i < 10; ++i)
     for (int p = 0; p < 2; ++p)
       run_once(programs[p], input);
   for (int i = 0; i < runs; ++i)
-    for (int p = 0; p < 2; ++p)
-      times[p][i] = run_once(programs[p], input);
-  double median[2];
+    for (int p = 0; p < 2; ++p) {
+      const struct Times times = run_once(programs[p], input);
+      wall[p][i] = times.wall;
+      cpu[p][i] = times.cpu;
+    }
+  double wall_median[2], cpu_median[2];
   for (int p = 0; p < 2; ++p) {
-    qsort(times[p], (size_t)runs, sizeof(double), compare);
-    median[p] = quantile(times[p], runs, 0.5);
-    printf("%-8s median %8.1f us  (quartiles %.1f .. %.1f)  %s\n",
-           p == 0 ? "floor" : "sshsum", median[p],
-           quantile(times[p], runs, 0.25), quantile(times[p], runs, 0.75),
-           programs[p]);
+    qsort(wall[p], (size_t)runs, sizeof(double), compare);
+    qsort(cpu[p], (size_t)runs, sizeof(double), compare);
+    wall_median[p] = quantile(wall[p], runs, 0.5);
+    cpu_median[p] = quantile(cpu[p], runs, 0.5);
+    printf("%-8s median %8.1f us wall (quartiles %.1f .. %.1f), %8.1f us "
+           "processor  %s\n",
+           p == 0 ? "floor" : "sshsum", wall_median[p],
+           quantile(wall[p], runs, 0.25), quantile(wall[p], runs, 0.75),
+           cpu_median[p], programs[p]);
   }
-  printf("ratio    %.2f  (median sshsum / median floor, %d runs each)\n",
-         median[1] / median[0], runs);
+  printf("ratio    %.2f wall, %.2f processor  (sshsum / floor, medians of %d "
+         "runs each)\n",
+         wall_median[1] / wall_median[0], cpu_median[1] / cpu_median[0], runs);
   return 0;
 }

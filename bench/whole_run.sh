@@ -3,8 +3,9 @@
 # reads Dat/ssh.dat and writes the 666 bytes of a report to standard output
 # and to Dat/ssh.rez (bench/floor_run.c). Both run in one scratch copy of
 # examples/, alternating, with the scripted choice ("ssh.dat" on standard
-# input) and standard output on /dev/null; prints the medians and their
-# ratio. sshsum is a Release build in BUILD_DIR.
+# input) and standard output on /dev/null; prints the median wall and
+# processor times and their ratios (bench/alternate_runs.c). sshsum is a
+# Release build in BUILD_DIR.
 # Usage: bench/whole_run.sh [BUILD_DIR] [RUNS]   (build-release/, 200)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
