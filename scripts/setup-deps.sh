@@ -11,6 +11,9 @@ packages=(cmake ninja-build g++ libgtest-dev libedit-dev)
 # dpkg-shlibdeps (dpkg-dev) after telling binaries apart with file; groff
 # checks the manual page.
 packages+=(dpkg-dev file groff-base)
+# The dialogs' libraries, loaded at run time, and a virtual display with a
+# keyboard driver for the test of the desktop's dialog.
+packages+=(libedit2 libgtk-3-0 xvfb xdotool)
 case "${1:-} ${2:-}" in
   "--all "*)
     packages+=(libbenchmark-dev libfast-float-dev clang libclang-rt-14-dev python3) ;;

@@ -1,15 +1,18 @@
-// The data file chooser: set-up, the scripted mode and handing back the
-// choice.
+// The data file chooser: set-up, the choice of dialog, the scripted mode
+// and handing back the choice.
 //
 //   1. The title is the 80-character field up to its NUL; the dialog opens
 //      in "Dat" below the current directory (the current directory itself
 //      when there is no such folder) with "Data Files (*.dat)" selected.
-//   2. With a terminal on standard input and a controlling terminal, the
-//      dialog runs there; otherwise one line of standard input is the typed
-//      name (end of input or an empty line cancels; only a file name is a
-//      choice: a folder or a pattern would only change the dialog's view,
-//      and then the input ends).
-//   3. A choice writes the path and its NUL into file_name and moves the
+//   2. The desktop's file-open dialog is tried first when standard input is
+//      a terminal (or SSHSUM_CHOOSER=graphical); it is unavailable without
+//      a display or its library, or with SSHSUM_CHOOSER=terminal.
+//   3. Otherwise, with a terminal on standard input and a controlling
+//      terminal, the terminal dialog runs there; otherwise one line of
+//      standard input is the typed name (end of input or an empty line
+//      cancels; only a file name is a choice: a folder or a pattern would
+//      only change the dialog's view, and then the input ends).
+//   4. A choice writes the path and its NUL into file_name and moves the
 //      current directory to the chosen file's folder, where "ssh.dat" and
 //      "ssh.rez" are later found; anything else leaves the current
 //      directory where it was and file_name as it was.
@@ -17,12 +20,16 @@
 #include "input/file_chooser.hpp"
 
 #include "input/chooser_dialog.hpp"
+#include "io/environment.hpp"
 #include "io/run_ending.hpp"
+#include "platform/file_dialog.hpp"
 #include "platform/folders.hpp"
 #include "platform/terminal.hpp"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace sshsum {
 namespace {
@@ -62,7 +69,61 @@ ChooserOutcome run_scripted_chooser(const std::string &folder) {
   return {true, named.path, named.folder};
 }
 
+// Which dialog SSHSUM_CHOOSER asks for; any other value (or none) leaves
+// the choice to the rules above.
+enum class DialogKind { automatic, terminal, graphical };
+
+DialogKind requested_dialog() {
+  const std::optional<std::string> value = variable_value("SSHSUM_CHOOSER");
+  if (value == "terminal")
+    return DialogKind::terminal;
+  if (value == "graphical")
+    return DialogKind::graphical;
+  return DialogKind::automatic;
+}
+
+// The outcome for a path the desktop's dialog returned: the file in the
+// real path of its folder, which must exist.
+ChooserOutcome chosen_path_outcome(const std::string &path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash + 1 == path.size())
+    return {};
+  std::string folder;
+  if (real_folder(slash == 0 ? "/" : path.substr(0, slash), folder) !=
+      TypedNameKind::folder)
+    return {};
+  return {true, join_path(folder, std::string_view(path).substr(slash + 1)),
+          folder};
+}
+
+// The desktop's dialog; nothing when it is unavailable.
+std::optional<ChooserOutcome> run_desktop_dialog(std::string_view title,
+                                                 const std::string &folder) {
+  std::array<FileDialogFilter, kDataFileTypes.size()> filters;
+  for (std::size_t i = 0; i < filters.size(); ++i)
+    filters[i] = {kDataFileTypes[i].label, kDataFileTypes[i].patterns};
+  std::string_view extension = kDefaultExtension;
+  extension.remove_prefix(1); // the dot
+  const FileDialogResult result =
+      show_file_open_dialog({title, filters, folder, extension});
+  switch (result.status) {
+  case FileDialogStatus::chosen:
+    return chosen_path_outcome(result.path);
+  case FileDialogStatus::cancelled:
+    return ChooserOutcome{};
+  case FileDialogStatus::unavailable:
+    break;
+  }
+  return std::nullopt;
+}
+
 ChooserOutcome run_chooser(std::string_view title, const std::string &folder) {
+  const DialogKind kind = requested_dialog();
+  if (kind == DialogKind::graphical ||
+      (kind == DialogKind::automatic && standard_input_is_terminal()))
+    if (std::optional<ChooserOutcome> outcome =
+            run_desktop_dialog(title, folder))
+      return *outcome;
   TerminalSession session;
   if (!standard_input_is_terminal() || !open_terminal_session(session))
     return run_scripted_chooser(folder);

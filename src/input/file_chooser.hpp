@@ -3,12 +3,20 @@
 // The data file chooser: the user picks the data file and its full path
 // lands in the run's 260-byte file_name field.
 //
-// When standard input is a terminal, a dialog runs on the controlling
+// When standard input is a terminal and a desktop is there (a display and
+// its toolkit), the desktop's file-open dialog opens with the title, the
+// file types, the starting folder and the default extension. Otherwise,
+// when standard input is a terminal, a dialog runs on the controlling
 // terminal (/dev/tty): it shows the title, the folder, the file types and
 // the matching entries, and the user chooses by number or by typed name,
 // with line editing and Tab completion. Otherwise the chooser is scripted:
 // one line of standard input is the name typed, and nothing is printed.
-// Typed names follow the rules of chooser_names.hpp in both modes.
+// Typed names follow the rules of chooser_names.hpp in both text modes.
+//
+// SSHSUM_CHOOSER=terminal keeps the desktop's dialog away;
+// SSHSUM_CHOOSER=graphical tries it even when standard input is not a
+// terminal. Whenever the desktop's dialog cannot be shown, the text modes
+// take over.
 
 #include "input/chooser_names.hpp"
 

@@ -1,8 +1,10 @@
 #pragma once
 
 // Line input on a dialog's terminal with editing, history and Tab completion
-// of file names (relative to the current directory), from libedit when the
-// build found it; otherwise the terminal's own line discipline.
+// of file names (relative to the current directory), from libedit, loaded
+// when the first editor starts; when the build did not find libedit's
+// header or the library cannot be loaded, the terminal's own line
+// discipline.
 
 #include "platform/terminal.hpp"
 
@@ -12,9 +14,15 @@ namespace sshsum {
 
 struct LineEditor; // opaque: the editor's state
 
+// The shared library line editing is loaded from ("libedit.so.2"). Tests
+// name a missing one to see the plain-line fallback; it is read once, when
+// the first editor starts.
+extern const char *line_editor_library;
+
 // Starts line editing on `session` with `prompt` before every line. The
 // editor never installs signal handlers; its raw mode keeps ISIG, so Ctrl-C
-// still raises SIGINT. Returns nullptr when the editor cannot start.
+// still raises SIGINT. When libedit is missing or refuses the terminal, the
+// editor reads plain lines in the terminal's canonical mode.
 LineEditor *start_line_editor(const TerminalSession &session,
                               const char *prompt);
 

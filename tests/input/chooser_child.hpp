@@ -141,6 +141,9 @@ struct ChooserChild {
       close(err_pipe[0]);
       close(report_pipe[0]);
       setenv("TERM", "dumb", 1);
+      // The terminal dialog, even on a desktop; a test of the desktop's
+      // dialog sets its own display and choice in `body`.
+      setenv("SSHSUM_CHOOSER", "terminal", 1);
       body(report_pipe[1]);
       _exit(0);
     }

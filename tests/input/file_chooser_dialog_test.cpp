@@ -3,8 +3,11 @@
 
 #include "chooser_child.hpp"
 
+#include "platform/line_editor.hpp"
+
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <string>
 
 namespace sshsum::chooser_test {
@@ -172,6 +175,26 @@ TEST_F(ChooserDialog, ControlDCancels) {
   ASSERT_NO_FATAL_FAILURE(open_dialog());
   child.send("\x04");
   expect_cancel();
+}
+
+// Without the line-editing library the dialog still works on plain lines,
+// read in the terminal's canonical mode (which it never leaves).
+TEST_F(ChooserDialog, WithoutLineEditingLibraryPlainLinesStillChoose) {
+  const std::string root = scratch.root;
+  child.start(true, "", [root](int report_fd) {
+    line_editor_library = "libsshsum-no-such-library.so.0";
+    call_chooser_and_report(root, kFill, report_fd);
+    // The lines were plain: no line-editing library came in after all.
+    if (dlopen("libedit.so.2", RTLD_NOW | RTLD_NOLOAD))
+      _exit(99);
+  });
+  ASSERT_TRUE(child.expect("File name: ")) << child.screen;
+  ASSERT_NO_FATAL_FAILURE(child.send("sub\n"));
+  ASSERT_TRUE(child.expect("Look in: " + scratch.root + "/Dat/sub\r\n"))
+      << child.screen;
+  ASSERT_TRUE(child.expect("File name: ")) << child.screen;
+  child.send("b\n");
+  expect_choice(scratch.root + "/Dat/sub/b.dat", scratch.root + "/Dat/sub");
 }
 
 TEST_F(ChooserDialog, APathTooLongForFileNameEndsWithoutAChoice) {

@@ -1,5 +1,9 @@
 // Line editing for dialogs.
 //
+// libedit is loaded when the first editor starts (dlopen), never at
+// program start: most runs never open a dialog, and a run that does pays
+// for the library only then. The build needs its header only.
+//
 // With libedit: emacs key bindings, a history of the lines typed in this
 // dialog (Up/Down), and Tab bound to libedit's own file-name completion,
 // which completes against the current directory (the dialog keeps the
@@ -8,8 +12,10 @@
 // the user's LC_CTYPE (set for this thread only, so the rest of the run
 // keeps the C locale), so names in UTF-8 can be typed and completed.
 //
-// Without libedit: the prompt is written and a line is read in the
-// terminal's canonical mode.
+// Without libedit (not built in, not installed, lacking a function, or
+// refusing to start on this terminal):
+// the prompt is written and a line is read in the terminal's canonical
+// mode.
 
 #include "platform/line_editor.hpp"
 
@@ -19,14 +25,71 @@
 #include <locale.h>
 
 #ifdef SSHSUM_HAVE_LIBEDIT
+#include <dlfcn.h>
 #include <histedit.h>
-
-// libedit's file-name completion command. It is exported by the library but
-// declared only in one of its private headers.
-extern "C" unsigned char _el_fn_complete(EditLine *, int);
 #endif
 
 namespace sshsum {
+
+const char *line_editor_library = "libedit.so.2";
+
+#ifdef SSHSUM_HAVE_LIBEDIT
+namespace {
+
+// The functions of libedit the editor calls, from the loaded library.
+struct EditFunctions {
+  decltype(&::el_init) el_init = nullptr;
+  decltype(&::el_end) el_end = nullptr;
+  decltype(&::el_gets) el_gets = nullptr;
+  decltype(&::el_set) el_set = nullptr;
+  decltype(&::el_wset) el_wset = nullptr;
+  decltype(&::el_get) el_get = nullptr;
+  decltype(&::history_init) history_init = nullptr;
+  decltype(&::history_end) history_end = nullptr;
+  decltype(&::history) history = nullptr;
+  // The file-name completion command: exported by the library, declared
+  // only in some versions of its header.
+  unsigned char (*fn_complete)(EditLine *, int) = nullptr;
+};
+
+template <typename Function>
+bool find_function(void *library, const char *name, Function &function) {
+  function = reinterpret_cast<Function>(dlsym(library, name));
+  return function != nullptr;
+}
+
+// Loads libedit on the first call; nullptr (on this and every later call)
+// when it cannot be loaded or lacks one of the functions. The library stays
+// loaded for the rest of the run.
+const EditFunctions *edit_functions() {
+  static const EditFunctions *const loaded = [] {
+    static EditFunctions functions;
+    void *library = dlopen(line_editor_library, RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+      return static_cast<const EditFunctions *>(nullptr);
+    EditFunctions &f = functions;
+    const bool complete =
+        find_function(library, "el_init", f.el_init) &&
+        find_function(library, "el_end", f.el_end) &&
+        find_function(library, "el_gets", f.el_gets) &&
+        find_function(library, "el_set", f.el_set) &&
+        find_function(library, "el_wset", f.el_wset) &&
+        find_function(library, "el_get", f.el_get) &&
+        find_function(library, "history_init", f.history_init) &&
+        find_function(library, "history_end", f.history_end) &&
+        find_function(library, "history", f.history) &&
+        find_function(library, "_el_fn_complete", f.fn_complete);
+    if (!complete) {
+      dlclose(library);
+      return static_cast<const EditFunctions *>(nullptr);
+    }
+    return static_cast<const EditFunctions *>(&functions);
+  }();
+  return loaded;
+}
+
+} // namespace
+#endif
 
 struct LineEditor {
   TerminalSession session;
@@ -34,6 +97,7 @@ struct LineEditor {
   locale_t user_ctype = nullptr;
   locale_t previous_locale = nullptr;
 #ifdef SSHSUM_HAVE_LIBEDIT
+  const EditFunctions *edit = nullptr; // nullptr: plain lines
   EditLine *editor = nullptr;
   History *history = nullptr;
 #endif
@@ -44,8 +108,34 @@ namespace {
 #ifdef SSHSUM_HAVE_LIBEDIT
 char *prompt_of(EditLine *editor) {
   void *data = nullptr;
-  el_get(editor, EL_CLIENTDATA, &data);
+  edit_functions()->el_get(editor, EL_CLIENTDATA, &data);
   return const_cast<char *>(static_cast<LineEditor *>(data)->prompt.c_str());
+}
+
+// Sets up libedit on the session; false when it cannot start.
+bool start_edit_library(LineEditor &state) {
+  const EditFunctions *f = state.edit;
+  state.editor = f->el_init("sshsum", state.session.input, state.session.output,
+                            state.session.output);
+  if (!state.editor)
+    return false;
+  EditLine *el = state.editor;
+  f->el_set(el, EL_SIGNAL, 0);
+  f->el_set(el, EL_EDITOR, "emacs");
+  f->el_set(el, EL_CLIENTDATA, static_cast<void *>(&state));
+  f->el_set(el, EL_PROMPT, prompt_of);
+  // The wide form keeps pointers to these literals; the narrow one copies
+  // the name and help text and never frees the copies.
+  f->el_wset(el, EL_ADDFN, L"sshsum-complete", L"Complete a file name",
+             f->fn_complete);
+  f->el_set(el, EL_BIND, "^I", "sshsum-complete", nullptr);
+  state.history = f->history_init();
+  if (state.history) {
+    HistEvent event;
+    f->history(state.history, &event, H_SETSIZE, 100);
+    f->el_set(el, EL_HIST, f->history, state.history);
+  }
+  return true;
 }
 #endif
 
@@ -65,60 +155,12 @@ void leave_user_ctype(LineEditor &state) {
   state.user_ctype = nullptr;
 }
 
-} // namespace
-
-LineEditor *start_line_editor(const TerminalSession &session,
-                              const char *prompt) {
-  auto *state = new LineEditor{session, prompt};
-  enter_user_ctype(*state);
-#ifdef SSHSUM_HAVE_LIBEDIT
-  state->editor =
-      el_init("sshsum", session.input, session.output, session.output);
-  if (!state->editor) {
-    leave_user_ctype(*state);
-    delete state;
-    return nullptr;
-  }
-  EditLine *el = state->editor;
-  el_set(el, EL_SIGNAL, 0);
-  el_set(el, EL_EDITOR, "emacs");
-  el_set(el, EL_CLIENTDATA, static_cast<void *>(state));
-  el_set(el, EL_PROMPT, prompt_of);
-  // The wide form keeps pointers to these literals; the narrow one copies
-  // the name and help text and never frees the copies.
-  el_wset(el, EL_ADDFN, L"sshsum-complete", L"Complete a file name",
-          _el_fn_complete);
-  el_set(el, EL_BIND, "^I", "sshsum-complete", nullptr);
-  state->history = history_init();
-  if (state->history) {
-    HistEvent event;
-    history(state->history, &event, H_SETSIZE, 100);
-    el_set(el, EL_HIST, history, state->history);
-  }
-#endif
-  return state;
-}
-
-bool read_edited_line(LineEditor *state, std::string &line) {
-  line.clear();
-#ifdef SSHSUM_HAVE_LIBEDIT
-  int count = 0;
-  const char *text = el_gets(state->editor, &count);
-  if (!text || count <= 0)
-    return false;
-  line.assign(text, static_cast<std::size_t>(count));
-  if (!line.empty() && line.back() == '\n')
-    line.pop_back();
-  if (state->history && !line.empty()) {
-    HistEvent event;
-    history(state->history, &event, H_ENTER, line.c_str());
-  }
-  return true;
-#else
-  std::fputs(state->prompt.c_str(), state->session.output);
-  std::fflush(state->session.output);
+// The prompt, then one line in the terminal's canonical mode.
+bool read_plain_line(LineEditor &state, std::string &line) {
+  std::fputs(state.prompt.c_str(), state.session.output);
+  std::fflush(state.session.output);
   char chunk[512];
-  while (std::fgets(chunk, sizeof chunk, state->session.input)) {
+  while (std::fgets(chunk, sizeof chunk, state.session.input)) {
     line += chunk;
     if (!line.empty() && line.back() == '\n') {
       line.pop_back();
@@ -126,16 +168,52 @@ bool read_edited_line(LineEditor *state, std::string &line) {
     }
   }
   return !line.empty();
+}
+
+} // namespace
+
+LineEditor *start_line_editor(const TerminalSession &session,
+                              const char *prompt) {
+  auto *state = new LineEditor{session, prompt};
+  enter_user_ctype(*state);
+#ifdef SSHSUM_HAVE_LIBEDIT
+  state->edit = edit_functions();
+  if (state->edit && !start_edit_library(*state))
+    state->edit = nullptr; // libedit refused this terminal: plain lines
 #endif
+  return state;
+}
+
+bool read_edited_line(LineEditor *state, std::string &line) {
+  line.clear();
+#ifdef SSHSUM_HAVE_LIBEDIT
+  if (const EditFunctions *f = state->edit) {
+    int count = 0;
+    const char *text = f->el_gets(state->editor, &count);
+    if (!text || count <= 0)
+      return false;
+    line.assign(text, static_cast<std::size_t>(count));
+    if (!line.empty() && line.back() == '\n')
+      line.pop_back();
+    if (state->history && !line.empty()) {
+      HistEvent event;
+      f->history(state->history, &event, H_ENTER, line.c_str());
+    }
+    return true;
+  }
+#endif
+  return read_plain_line(*state, line);
 }
 
 void end_line_editor(LineEditor *state) {
   if (!state)
     return;
 #ifdef SSHSUM_HAVE_LIBEDIT
-  el_end(state->editor);
-  if (state->history)
-    history_end(state->history);
+  if (const EditFunctions *f = state->edit) {
+    f->el_end(state->editor);
+    if (state->history)
+      f->history_end(state->history);
+  }
 #endif
   leave_user_ctype(*state);
   delete state;

@@ -1,12 +1,52 @@
+// The stack walk uses the unwinder of the C++ runtime (_Unwind_Backtrace)
+// directly. The C library's backtrace() would do the same through a copy of
+// the unwinder that it loads on first use (libgcc_s, by dlopen): the program
+// links its runtime statically, so its own unwinder is already there and
+// nothing has to be loaded, at start-up or when a walk is made.
+
 #include "platform/stack_walk.hpp"
 
 #include <dlfcn.h>
-#include <execinfo.h>
 #include <unistd.h>
+#include <unwind.h>
 
 namespace sshsum {
 
 namespace {
+
+// The return addresses found so far; the unwinder's first frame is that of
+// collect_stack itself and is not kept.
+struct CollectedAddresses {
+  void **addresses;
+  int capacity;
+  int count = -1; // -1 until collect_stack's own frame has gone by
+};
+
+_Unwind_Reason_Code collect_address(struct _Unwind_Context *context,
+                                    void *data) {
+  auto *collected = static_cast<CollectedAddresses *>(data);
+  if (collected->count >= 0) {
+    if (collected->count == collected->capacity)
+      return _URC_END_OF_STACK;
+    collected->addresses[collected->count] =
+        reinterpret_cast<void *>(_Unwind_GetIP(context));
+  }
+  ++collected->count;
+  return _URC_NO_REASON;
+}
+
+// Fills `addresses` with up to `capacity` return addresses of the active
+// calls, innermost first, starting with the caller's own frame; returns the
+// count. The outermost frame may report a null address (the end of the
+// thread's start routine): it is left out.
+__attribute__((noinline)) int collect_stack(void **addresses, int capacity) {
+  CollectedAddresses collected{addresses, capacity};
+  _Unwind_Backtrace(collect_address, &collected);
+  int count = collected.count < 0 ? 0 : collected.count;
+  if (count > 1 && addresses[count - 1] == nullptr)
+    --count;
+  return count;
+}
 
 // The file name of the running executable, for the main program's frames
 // when the dynamic linker knows the module by no name.
@@ -27,9 +67,9 @@ std::string base_name(const std::string &path) {
 
 __attribute__((noinline)) StackWalk walk_stack(int skip) {
   void *addresses[kMaxStackFrames];
-  // backtrace fills the return addresses of the active calls, innermost
-  // first, starting with this function's own.
-  const int count = ::backtrace(addresses, kMaxStackFrames);
+  // The return addresses of the active calls, innermost first, starting
+  // with this function's own.
+  const int count = collect_stack(addresses, kMaxStackFrames);
   StackWalk walk;
   // A walk that filled every slot may have stopped before the outermost
   // frame; one that found no frame did not start.
@@ -56,7 +96,7 @@ __attribute__((noinline)) StackWalk walk_stack(int skip) {
 
 void prepare_stack_walk() {
   void *addresses[1];
-  ::backtrace(addresses, 1);
+  collect_stack(addresses, 1);
 }
 
 } // namespace sshsum
