@@ -1,20 +1,20 @@
 #include "numerics/binary128_sums.hpp"
 
+#include "numerics/binary128_arith.hpp"
 #include "numerics/binary128_nan.hpp"
+#include "numerics/binary128_test_support.hpp"
 #include "numerics/binary64_sums.hpp"
 #include "numerics/dataset_fixture.hpp"
 #include "numerics/fp_state_guard.hpp"
 
-#include "support/quad.hpp"
-
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
-
-extern "C" {}
 
 namespace sshsum {
 namespace {
@@ -22,10 +22,6 @@ namespace {
 using namespace testing_support;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-Binary128 q(const char *text) {
-  return std::bit_cast<Binary128>(quad_from_text(text));
-}
 
 bool is_nan128(Binary128 x) {
   return ((x.hi >> 48) & 0x7FFF) == 0x7FFF &&
@@ -132,6 +128,42 @@ TEST_P(NumericsBinary128Sums, ExactSumsOfScaledIntegers) {
     const AnalysisResults r = sums128(*data);
     EXPECT_EQ(r.sum_row_16, expected);
     EXPECT_EQ(r.sum_col_16, expected);
+  }
+}
+
+TEST_P(NumericsBinary128Sums, RoundedSumsFollowTheCompilersChain) {
+  // Values of widely different magnitudes (2^-200 to 2^200 around 1, now
+  // and then a subnormal or the negation of the value before), so that
+  // many partial sums round, cancel or carry; each sum must be the
+  // compiler's own binary128 chain in the same order, run under the IEEE
+  // default MXCSR.
+  std::mt19937_64 rng(64);
+  for (int trial = 0; trial < 4; ++trial) {
+    auto data = dataset_of(0.0);
+    for (int n = 0; n < kDatasetSize; ++n) {
+      const std::uint64_t r = rng();
+      double &v = data->data()[n];
+      if (r % 16 == 0 && n > 0)
+        v = -data->data()[n - 1];
+      else if (r % 16 == 1)
+        v = std::bit_cast<double>(rng() & 0x800FFFFFFFFFFFFF); // subnormal
+      else
+        v = std::ldexp(
+                std::bit_cast<double>(0x3FF0000000000000 | (rng() >> 12)),
+                static_cast<int>(r % 401) - 200) *
+            ((r >> 63) != 0 ? -1.0 : 1.0);
+    }
+    write_mxcsr(kMxcsrMasks);
+    Binary128 row{}, col{};
+    for (int i = 1; i <= kValuesPerRecord; ++i)
+      for (int j = 1; j <= kRecordCount; ++j)
+        row = compiler_sum(row, widen_to_binary128(data->at(i, j)));
+    for (int n = 0; n < kDatasetSize; ++n)
+      col = compiler_sum(col, widen_to_binary128(data->data()[n]));
+    write_mxcsr(analysis_mxcsr(daz()));
+    const AnalysisResults r = sums128(*data);
+    EXPECT_EQ(r.sum_row_16, row) << "trial " << trial;
+    EXPECT_EQ(r.sum_col_16, col) << "trial " << trial;
   }
 }
 

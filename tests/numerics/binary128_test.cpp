@@ -1,41 +1,21 @@
 #include "numerics/binary128_arith.hpp"
 #include "numerics/binary128_nan.hpp"
 
+#include "numerics/binary128_test_support.hpp"
 #include "numerics/dataset_fixture.hpp"
 #include "numerics/fp_state_guard.hpp"
-
-#include "support/quad.hpp"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdint>
 #include <limits>
-#include <ostream>
 #include <random>
 
-extern "C" {}
-
 namespace sshsum {
-
-void PrintTo(const Binary128 &x, std::ostream *os) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%016llx",
-                static_cast<unsigned long long>(x.hi));
-  *os << text << ':';
-  std::snprintf(text, sizeof text, "%016llx",
-                static_cast<unsigned long long>(x.lo));
-  *os << text;
-}
-
 namespace {
 
 using namespace testing_support;
-
-// The outside oracle: glibc's libquadmath text conversion.
-Binary128 q(const char *text) {
-  return std::bit_cast<Binary128>(quad_from_text(text));
-}
 
 constexpr Binary128 kPlusInf{0, 0x7FFF000000000000};
 constexpr Binary128 kMinusInf{0, 0xFFFF000000000000};
