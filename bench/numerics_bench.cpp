@@ -1,9 +1,11 @@
 // Throughput of the analysis core over one 120 x 64 dataset, each beside a
 // plain peer: the interleaved sums against the same steps in scalar code,
 // the extremes against a scalar two-lane loop, and the binary128 sums
-// against a bare __float128 chain without the NaN/zero rules and the MXCSR
-// guard.
+// against a bare __float128 chain (the compiler's run-time routines, without
+// the NaN/zero rules) and against the same chains through the general
+// binary128_add, which runs the compiler's addition under an MXCSR guard.
 
+#include "numerics/binary128_arith.hpp"
 #include "numerics/binary128_sums.hpp"
 #include "numerics/binary64_sums.hpp"
 #include "numerics/extremes.hpp"
@@ -121,5 +123,21 @@ void BM_Binary128SumsBarePeer(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * 2 * kDatasetSize);
 }
 BENCHMARK(BM_Binary128SumsBarePeer);
+
+void BM_Binary128SumsGeneralPeer(benchmark::State &state) {
+  auto data = make_data();
+  for (auto _ : state) {
+    Binary128 row{}, col{};
+    for (int i = 1; i <= kValuesPerRecord; ++i)
+      for (int j = 1; j <= kRecordCount; ++j)
+        row = binary128_add(row, widen_to_binary128(data->at(i, j)));
+    for (int n = 0; n < kDatasetSize; ++n)
+      col = binary128_add(col, widen_to_binary128(data->data()[n]));
+    benchmark::DoNotOptimize(row);
+    benchmark::DoNotOptimize(col);
+  }
+  state.SetItemsProcessed(state.iterations() * 2 * kDatasetSize);
+}
+BENCHMARK(BM_Binary128SumsGeneralPeer);
 
 } // namespace
