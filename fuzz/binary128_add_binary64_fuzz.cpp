@@ -38,10 +38,10 @@ void check(bool ok) {
 Binary128 ieee_sum(Binary128 a, Binary128 b) {
   const std::uint32_t caller = read_mxcsr();
   write_mxcsr(kMxcsrMasks);
-  __float128 x = std::bit_cast<__float128>(a);
-  __float128 y = std::bit_cast<__float128>(b);
+  CompilerBinary128 x = std::bit_cast<CompilerBinary128>(a);
+  CompilerBinary128 y = std::bit_cast<CompilerBinary128>(b);
   __asm__ __volatile__("" : "+x"(x), "+x"(y));
-  __float128 s = x + y;
+  CompilerBinary128 s = x + y;
   __asm__ __volatile__("" : "+x"(s));
   write_mxcsr(caller);
   return std::bit_cast<Binary128>(s);
