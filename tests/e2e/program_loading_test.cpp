@@ -116,6 +116,8 @@ TEST(ProgramLoading, TheProgramNamesOnlyTheLibrariesEveryRunNeeds) {
 // A complete scripted run and one that ends in an error report with its
 // traceback (an empty choice: error 29 on the blank file name).
 TEST(ProgramLoading, AScriptedRunMapsNoLibraryOfTheDialogs) {
+  if (!std::string(SSHSUM_EMULATOR).empty())
+    GTEST_SKIP() << "under an emulator the loader's trace is the emulator's";
   char scratch_template[] = "/tmp/sshsum-loading.XXXXXX";
   ASSERT_NE(mkdtemp(scratch_template), nullptr);
   const fs::path scratch = fs::canonical(scratch_template);

@@ -8,6 +8,7 @@
 // dialog wrote nothing there; its results come back through a third pipe.
 
 #include "input/file_chooser.hpp"
+#include "platform/line_editor.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +32,16 @@
 #include <unistd.h>
 
 namespace sshsum::chooser_test {
+
+// Whether the line-editing library loads here. A cross build's tests run
+// under an emulator that has none of the target's libraries: the dialog
+// then reads plain lines, and the tests that type with line editing (raw
+// mode, Tab) cannot run.
+inline bool line_editing_loadable() {
+  static const bool loadable =
+      dlopen(line_editor_library, RTLD_NOW | RTLD_LOCAL) != nullptr;
+  return loadable;
+}
 
 inline constexpr const char *kTitle =
     "Selecteaza Fisierul de date (\"ssh.dat\")";

@@ -17,6 +17,10 @@ constexpr char kFill = 'Z';
 
 class ChooserDialog : public ::testing::Test {
 protected:
+  void SetUp() override {
+    if (!line_editing_loadable())
+      GTEST_SKIP() << "the line-editing library does not load here";
+  }
   ScratchFolder scratch;
   ChooserChild child;
 
@@ -179,7 +183,12 @@ TEST_F(ChooserDialog, ControlDCancels) {
 
 // Without the line-editing library the dialog still works on plain lines,
 // read in the terminal's canonical mode (which it never leaves).
-TEST_F(ChooserDialog, WithoutLineEditingLibraryPlainLinesStillChoose) {
+class PlainLineDialog : public ChooserDialog {
+protected:
+  void SetUp() override {}
+};
+
+TEST_F(PlainLineDialog, WithoutLineEditingLibraryPlainLinesStillChoose) {
   const std::string root = scratch.root;
   child.start(true, "", [root](int report_fd) {
     line_editor_library = "libsshsum-no-such-library.so.0";

@@ -18,6 +18,10 @@ namespace {
 
 class ChooserSignals : public ::testing::Test {
 protected:
+  void SetUp() override {
+    if (!line_editing_loadable())
+      GTEST_SKIP() << "the line-editing library does not load here";
+  }
   ScratchFolder scratch;
   ChooserChild child;
 
