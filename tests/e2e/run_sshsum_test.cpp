@@ -130,6 +130,6 @@ TEST_P(EndToEnd, ReportAndFilesMatchExpectation) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, EndToEnd,
                          ::testing::ValuesIn(fixture_names()),
-                         [](const auto &info) { return info.param; });
+                         [](const auto &fixture) { return fixture.param; });
 
 } // namespace
