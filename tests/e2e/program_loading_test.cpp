@@ -6,6 +6,7 @@
 // with the C++ runtime linked in, the C library is the only one.
 
 #include "support/exec_sshsum.hpp"
+#include "support/scratch_path.hpp"
 
 #include <gtest/gtest.h>
 
@@ -116,9 +117,9 @@ TEST(ProgramLoading, TheProgramNamesOnlyTheLibrariesEveryRunNeeds) {
 // A complete scripted run and one that ends in an error report with its
 // traceback (an empty choice: error 29 on the blank file name).
 TEST(ProgramLoading, AScriptedRunMapsNoLibraryOfTheDialogs) {
-  char scratch_template[] = "/tmp/sshsum-loading.XXXXXX";
-  ASSERT_NE(mkdtemp(scratch_template), nullptr);
-  const fs::path scratch = fs::canonical(scratch_template);
+  std::string scratch_name = sshsum::scratch_template("sshsum-loading.");
+  ASSERT_NE(mkdtemp(scratch_name.data()), nullptr);
+  const fs::path scratch = fs::canonical(scratch_name);
   fs::copy(fs::path(SSHSUM_SOURCE_DIR) / "examples", scratch / "run",
            fs::copy_options::recursive);
   const struct {
