@@ -18,6 +18,7 @@ extern "C" {
 namespace {
 
 using sshsum::Binary128;
+using sshsum::DecimalRounding;
 
 // Values of the report's magnitudes: binary64 data over a wide range of
 // exponents, and binary128 values with all 113 significand bits.

@@ -2,20 +2,22 @@
 # The reader on a 1 GiB file: 64 lines of 16 MiB, each 120 values and then a
 # long tail of further values. Measures the peak resident size (/usr/bin/time
 # -v) and the time of the reader against `wc -l` on the same file (page cache
-# warm for both). The file is made in /tmp and deleted afterwards.
+# warm for both). The file is made in $TMPDIR (default /tmp) and deleted
+# afterwards.
 # Usage: bench/reader_large_file.sh [BUILD_DIR]   (default build-bench/)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-bench}
-file=/tmp/sshsum_reader_large.dat
+tmp=${TMPDIR:-/tmp}
 line_bytes=$((16 * 1024 * 1024))
 
 need=$((1100 * 1024 * 1024))
-avail=$(df --output=avail -B1 /tmp | tail -1)
+avail=$(df --output=avail -B1 "$tmp" | tail -1)
 if [ "$avail" -lt "$need" ]; then
-  echo "not enough space in /tmp: $avail bytes free, $need needed" >&2
+  echo "not enough space in $tmp: $avail bytes free, $need needed" >&2
   exit 1
 fi
+file=$(mktemp "$tmp/sshsum_reader_large.XXXXXX")
 trap 'rm -f "$file"' EXIT
 
 cmake -S "$root" -B "$build" -G Ninja -DSSHSUM_BENCH=ON -DSSHSUM_TESTS=OFF \

@@ -21,6 +21,8 @@
 
 namespace {
 
+using sshsum::ConversionStatus;
+
 bool plain_form(const std::string &s) {
   std::size_t i = 0, digits = 0;
   while (i < s.size() && s[i] >= '0' && s[i] <= '9')

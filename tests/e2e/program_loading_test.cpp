@@ -6,6 +6,7 @@
 // with the C++ runtime linked in, the C library is the only one.
 
 #include "support/exec_sshsum.hpp"
+#include "support/scratch_path.hpp"
 
 #include <gtest/gtest.h>
 
@@ -118,9 +119,9 @@ TEST(ProgramLoading, TheProgramNamesOnlyTheLibrariesEveryRunNeeds) {
 TEST(ProgramLoading, AScriptedRunMapsNoLibraryOfTheDialogs) {
   if (!std::string(SSHSUM_EMULATOR).empty())
     GTEST_SKIP() << "under an emulator the loader's trace is the emulator's";
-  char scratch_template[] = "/tmp/sshsum-loading.XXXXXX";
-  ASSERT_NE(mkdtemp(scratch_template), nullptr);
-  const fs::path scratch = fs::canonical(scratch_template);
+  std::string scratch_name = sshsum::scratch_template("sshsum-loading.");
+  ASSERT_NE(mkdtemp(scratch_name.data()), nullptr);
+  const fs::path scratch = fs::canonical(scratch_name);
   fs::copy(fs::path(SSHSUM_SOURCE_DIR) / "examples", scratch / "run",
            fs::copy_options::recursive);
   const struct {

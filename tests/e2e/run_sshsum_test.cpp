@@ -5,6 +5,7 @@
 // oracle).
 
 #include "support/exec_sshsum.hpp"
+#include "support/scratch_path.hpp"
 
 #include <gtest/gtest.h>
 
@@ -95,9 +96,9 @@ class EndToEnd : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(EndToEnd, ReportAndFilesMatchExpectation) {
   const fs::path fixture = kFixtures / GetParam();
-  char scratch_template[] = "/tmp/sshsum-e2e.XXXXXX";
-  ASSERT_NE(mkdtemp(scratch_template), nullptr);
-  const fs::path scratch = fs::canonical(scratch_template);
+  std::string scratch_name = sshsum::scratch_template("sshsum-e2e.");
+  ASSERT_NE(mkdtemp(scratch_name.data()), nullptr);
+  const fs::path scratch = fs::canonical(scratch_name);
   const fs::path root = scratch / "run";
   fs::copy(fixture / "tree", root, fs::copy_options::recursive);
   const fs::path rez = root / trimmed(slurp(fixture / "rez_path"));
@@ -129,6 +130,6 @@ TEST_P(EndToEnd, ReportAndFilesMatchExpectation) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, EndToEnd,
                          ::testing::ValuesIn(fixture_names()),
-                         [](const auto &info) { return info.param; });
+                         [](const auto &fixture) { return fixture.param; });
 
 } // namespace

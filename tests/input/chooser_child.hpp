@@ -9,6 +9,7 @@
 
 #include "input/file_chooser.hpp"
 #include "platform/line_editor.hpp"
+#include "support/scratch_path.hpp"
 
 #include <gtest/gtest.h>
 
@@ -52,8 +53,8 @@ inline constexpr const char *kTitle =
 struct ScratchFolder {
   std::string root;
   ScratchFolder() {
-    char name[] = "/tmp/sshsum-chooser-XXXXXX";
-    root = std::filesystem::canonical(mkdtemp(name)).string();
+    std::string name = scratch_template("sshsum-chooser-");
+    root = std::filesystem::canonical(mkdtemp(name.data())).string();
     for (const char *folder : {"/Dat", "/Dat/sub", "/other"})
       std::filesystem::create_directory(root + folder);
     for (const char *file :

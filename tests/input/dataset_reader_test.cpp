@@ -8,7 +8,6 @@
 // added after one would split a line in two).
 
 #include "input/dataset_reader.hpp"
-#include "input/decimal/text_to_binary64.hpp"
 #include "input/list_read.hpp"
 #include "io/units.hpp"
 
@@ -216,12 +215,10 @@ TEST(ReaderTable, SeparatorsRecordsRepeatsAndErrors) {
     check_case(c);
 }
 
-// Forms that only the exact conversion accepts or refuses; the placeholder
-// conversion in use before it (a plain strtod) does not know them.
+// Forms a plain strtod reads otherwise: an exponent sign without its
+// letter, a letter without digits, and tokens that pass the byte rules but
+// not the form.
 TEST(ReaderTable, ConversionForms) {
-  if (text_to_binary64("1.0-5", 5, kX87Nearest53).status !=
-      ConversionStatus::ok)
-    GTEST_SKIP() << "the exact decimal conversion is not in place yet";
   const std::string f = filler();
   const std::vector<ReaderCase> cases = {
       {"exponent forms", "1.0-5 1E -.5E-3 1+2 116*7\n" + f, 0,

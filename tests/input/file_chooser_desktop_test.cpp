@@ -138,8 +138,8 @@ protected:
       GTEST_SKIP() << "a cross build's program finds no GTK of its "
                       "processor under the emulator";
     ASSERT_FALSE(display->name.empty());
-    char scratch[] = "/tmp/sshsum-desktop-XXXXXX";
-    ASSERT_NE(mkdtemp(scratch), nullptr);
+    std::string scratch = scratch_template("sshsum-desktop-");
+    ASSERT_NE(mkdtemp(scratch.data()), nullptr);
     root = fs::canonical(scratch);
     fs::copy(kFixture / "tree", root, fs::copy_options::recursive);
   }

@@ -1,15 +1,19 @@
 """An exact-integer model of the decimal conversion's long path, written
 apart from the C++ code: the 64-bit powers come from Fraction arithmetic,
 every rounding is done on exact rationals. The token's digits, D, M and t
-come from the corpus classifier.
+come from the corpus classifier (tests/data/classify.py).
 
-Usage: python3 long_path_model.py < TOKENS   (prints token and hex bits;
-"special" for tokens that do not take the long path)
+Usage (prints each token and its hex bits; "special" for tokens that do not
+take the long path):
+  python3 long_path_model.py TOKEN...
+  python3 long_path_model.py -f FILE     tokens one per line, e.g.
+      python3 tests/input/long_path_model.py -f tests/data/long_path_tokens.txt
 """
 import os
 import sys, struct
 from fractions import Fraction
-sys.path.insert(0, os.environ.get('SSHSUM_CORPUS_DIR', '/work/shared/corpus'))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                os.pardir, 'data'))
 import classify
 
 def round64(x):  # Fraction -> (sig, exp) nearest 64-bit, ties even
@@ -58,9 +62,15 @@ def long_path(tok):
     else: m, em = M, 0
     p, ep = power(t)
     return to_double(m * p, em + ep, dropped)
+def tokens(args):
+    if len(args) == 2 and args[0] == '-f':
+        with open(args[1], encoding='ascii') as f:
+            return [line.strip() for line in f if line.strip()]
+    if not args or args[0] == '-f':
+        sys.exit(__doc__)
+    return args
 if __name__ == '__main__':
-    for line in sys.stdin:
-        tok = line.strip()
+    for tok in tokens(sys.argv[1:]):
         r = classify.parse(tok)
         if r is None or r['kind'] != 'long':
             print(tok, 'special'); continue

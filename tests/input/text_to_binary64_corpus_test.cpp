@@ -1,4 +1,4 @@
-// Decimal input conversion against the public corpus in SSHSUM_CORPUS_DIR:
+// Decimal input conversion against the public corpus in tests/data:
 //   decimal_binary64.tsv, double_rounding.tsv: every row, the 53-bit column
 //     under the 53-bit precision setting and the 64-bit column under the
 //     64-bit one, and the path column.

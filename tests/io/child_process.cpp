@@ -1,4 +1,5 @@
 #include "child_process.hpp"
+#include "support/scratch_path.hpp"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -98,11 +99,11 @@ ChildResult run_in_child(const std::function<void()> &body,
 }
 
 TempDir::TempDir() {
-  char pattern[] = "/tmp/sshsum-io.XXXXXX";
-  if (::mkdtemp(pattern) == nullptr)
+  std::string pattern = scratch_template("sshsum-io.");
+  if (::mkdtemp(pattern.data()) == nullptr)
     throw std::runtime_error("mkdtemp");
   path = pattern;
-  ::chmod(pattern, 0777);
+  ::chmod(pattern.c_str(), 0777);
 }
 
 TempDir::~TempDir() {

@@ -26,8 +26,9 @@ ChildResult run_in_child(const std::function<void()> &body,
 // In the child: tells the parent that the child is ready.
 void child_ready();
 
-// A fresh folder under /tmp, writable by everyone (so that a child that
-// gave up root can still create files in it), removed with its contents.
+// A fresh folder under $TMPDIR (default /tmp), writable by everyone (so that a
+// child that gave up root can still create files in it), removed with its
+// contents.
 struct TempDir {
   TempDir();
   ~TempDir();

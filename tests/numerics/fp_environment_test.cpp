@@ -178,13 +178,13 @@ TEST(NumericsFpEnvironment, SwitchTo64BitPrecisionRoundsTwice) {
 
   prepare_floating_point_environment();
   start_analysis_modes();
-  volatile double first = digits / scale;
+  volatile double first = static_cast<double>(digits / scale);
   EXPECT_EQ(std::bit_cast<std::uint64_t>(static_cast<double>(first)),
             0x401FE9819D2391D5u);
 
   set_x87_precision(0x0300);
   EXPECT_EQ(read_x87_control_word() & 0x0300, 0x0300);
-  volatile double second = digits / scale;
+  volatile double second = static_cast<double>(digits / scale);
   EXPECT_EQ(std::bit_cast<std::uint64_t>(static_cast<double>(second)),
             0x401FE9819D2391D6u);
 }

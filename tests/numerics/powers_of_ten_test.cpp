@@ -15,6 +15,8 @@ extern "C" {}
 namespace sshsum {
 namespace {
 
+// long double is the x87's 64-bit significand only on x86.
+#if defined(__x86_64__) || defined(__i386__)
 // glibc's strtold is correctly rounded to the 64-bit significand of the x87
 // extended format: an independent oracle for every 64-bit entry.
 long double oracle64(int k) {
@@ -27,8 +29,6 @@ long double value_of(Power64 p) {
   return std::ldexp(static_cast<long double>(p.significand), p.exponent);
 }
 
-// long double is the x87's 64-bit significand only on x86.
-#if defined(__x86_64__) || defined(__i386__)
 TEST(PowersOfTen, Every64BitEntryIsTheCorrectlyRoundedPower) {
   for (int k = kFineMin64; k <= kFineMax64; ++k) {
     const Power64 p = kFinePowers64[k - kFineMin64];

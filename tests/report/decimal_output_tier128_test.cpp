@@ -1,6 +1,7 @@
 // The 128-bit tier produces one fixed digit, not always the correctly
 // rounded one. The expectations below come from an exact rational model of
-// that tier written separately in Python (fractions.Fraction): every power
+// that tier written separately in Python (fractions.Fraction,
+// tests/report/tier128_model.py; `--check` on this file compares): every power
 // of ten rounded from its exact value, round128 as "keep 128 bits, add the
 // 129th", digits and remainder from the exact product, ties to even by the
 // mask. Random bit patterns; most of them were picked because the tier

@@ -3,6 +3,7 @@
 
 #include "io/units.hpp"
 #include "report/report_layout.hpp"
+#include "support/scratch_path.hpp"
 
 #include "support/quad.hpp"
 
@@ -26,8 +27,8 @@ namespace {
 // runs.
 template <typename Body> std::string capture_console(Body body) {
   std::fflush(stdout);
-  char path[] = "/tmp/sshsum-layout.XXXXXX";
-  const int fd = mkstemp(path);
+  std::string path = scratch_template("sshsum-layout.");
+  const int fd = mkstemp(path.data());
   const int saved = dup(1);
   dup2(fd, 1);
   body();
@@ -39,7 +40,7 @@ template <typename Body> std::string capture_console(Body body) {
   for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
     bytes.append(buffer, static_cast<std::size_t>(n));
   close(fd);
-  unlink(path);
+  unlink(path.c_str());
   return bytes;
 }
 

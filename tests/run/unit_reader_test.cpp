@@ -1,6 +1,7 @@
 // The dataset reader on unit 2, over a real file: a complete read, and an
 // error that ends the process with its number as exit status.
 #include "run/unit_reader.hpp"
+#include "support/scratch_path.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,8 @@ protected:
   std::string path_;
   UnitRecord *unit_ = nullptr;
   void open_file(const std::string &text) {
-    char name[] = "/tmp/sshsum_reader_XXXXXX";
-    const int fd = mkstemp(name);
+    std::string name = scratch_template("sshsum_reader_");
+    const int fd = mkstemp(name.data());
     ASSERT_GE(fd, 0);
     path_ = name;
     ASSERT_EQ(write(fd, text.data(), text.size()),
@@ -59,8 +60,12 @@ TEST_F(ReaderUnit, AnErrorEndsTheRunWithItsNumber) {
   GTEST_FLAG_SET(death_test_style,
                  std::string(SSHSUM_EMULATOR).empty() ? "threadsafe" : "fast");
   open_file("1 2 x\n");
+  // The threadsafe style runs the test again in the child, with a file of
+  // its own, and the child never reaches TearDown: it removes its file
+  // before reading from the unit, which keeps the file open.
   EXPECT_EXIT(
       {
+        unlink(path_.c_str());
         DatasetArray array;
         read_dataset(*unit_, array);
       },
