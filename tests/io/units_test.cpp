@@ -137,6 +137,25 @@ TEST(IoUnits, OpenFailuresAndTheirNumbers) {
   EXPECT_EQ(read_file(dir.file("plain")), "x");
 }
 
+// On this system "x.dat " and "x.dat" are two files: a chosen name that
+// ends in blanks is refused as unusable, never taken for the other file.
+TEST(IoUnits, ANameEndingInBlanksIsRefusedNotTrimmed) {
+  TempDir dir;
+  write_file(dir.file("x.dat"), "other file\n");
+  write_file(dir.file("x.dat "), "chosen file\n");
+  const ChildResult r = run_in_child([&] {
+    char file_name[260] = {}; // the dialog's buffer: path, NUL, zeros
+    const std::string path = dir.file("x.dat ");
+    std::memcpy(file_name, path.data(), path.size());
+    open_unit(kDataUnit, file_name, sizeof file_name, "OLD", "formatted");
+    ::_exit(0);
+  });
+  EXPECT_EQ(r.exit_status, 43);
+  EXPECT_EQ(first_line(r.err),
+            severe(43, "file name specification error, unit 2, file " +
+                           dir.file("x.dat ") + "\r\r\n"));
+}
+
 rlimit saved_limit;
 void restore_file_limit() { ::setrlimit(RLIMIT_NOFILE, &saved_limit); }
 
