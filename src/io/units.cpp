@@ -12,6 +12,7 @@
 #include "io/record_terminators.hpp"
 #include "platform/files.hpp"
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -24,6 +25,14 @@ namespace {
 std::mutex &table_lock() {
   static std::mutex lock;
   return lock;
+}
+
+// Held while a record goes to a disk file: the write, the cut after it, or
+// putting the file back. Never destroyed (another thread may hold it while
+// the process ends).
+std::recursive_timed_mutex &disk_write_lock() {
+  static auto *lock = new std::recursive_timed_mutex;
+  return *lock;
 }
 
 // Entries are never erased, so references handed out stay valid.
@@ -199,8 +208,12 @@ void write_record(int number, const char *bytes, std::size_t length) {
   // the file ends right after the first record; until that cut succeeds,
   // the old file is still there to go back to.
   if (unit.disk_file) {
-    if (store_whole(unit.handle, record, unit.truncate_on_first_write) !=
-        StoreResult::stored)
+    StoreResult stored;
+    {
+      std::lock_guard<std::recursive_timed_mutex> writing(disk_write_lock());
+      stored = store_whole(unit.handle, record, unit.truncate_on_first_write);
+    }
+    if (stored != StoreResult::stored)
       raise_io_error(unit, kErrorWrite);
   } else if (!write_all(unit.handle, record)) {
     raise_io_error(unit, kErrorWrite);
@@ -233,7 +246,12 @@ void close_open_units(bool report_failures) {
     return;
   }
   // The run is ending, perhaps on the console-event thread while the main
-  // thread is inside a unit operation: never wait for the table.
+  // thread is inside a unit operation. A record on its way to a disk file
+  // is let finish (for a second at most): ending between a first record
+  // and the cut after it would leave the old file's end behind the record.
+  // The lock stays taken, so no further record starts.
+  (void)disk_write_lock().try_lock_for(std::chrono::seconds(1));
+  // Never wait for the table.
   std::unique_lock<std::mutex> guard(table_lock(), std::try_to_lock);
   if (!guard.owns_lock())
     return;

@@ -61,9 +61,12 @@ void close_unit(int number);
 
 // Writes one record (the bytes, then the record terminator) to the unit with
 // a single system write, as soon as it is complete, so a run that ends early
-// keeps every whole record written before. Returns only on success: a
-// read-only unit is error 47, a failed write or cut 38 (a write to a free
-// file unit is error 38 too).
+// keeps every whole record written before. A disk file takes the record
+// whole or not at all: when the write or the cut after the first record
+// fails, the file is put back as it was before the record (see
+// store_whole), so it holds the old file or whole records of this run.
+// Returns only on success: a read-only unit is error 47, a failed write or
+// cut 38 (a write to a free file unit is error 38 too).
 void write_record(int number, const char *bytes, std::size_t length);
 
 // Reads up to `capacity` bytes at the unit's position: the count read, 0 at
@@ -75,9 +78,10 @@ const UnitRecord *find_unit(int number);
 
 // Closes every unit still connected. With `report_failures`, a close that
 // fails ends the run with error 28 (the normal finish); without it (the run
-// is already ending) failures are passed over, and when another thread is
-// inside the unit table the closing is skipped: every record is already
-// with the system.
+// is already ending) failures are passed over, a record that another
+// thread is writing to a disk file is let finish first (up to a second) and
+// no record starts after it, and when another thread is inside the unit
+// table the closing is skipped: every record is already with the system.
 void close_open_units(bool report_failures);
 
 } // namespace sshsum

@@ -39,6 +39,7 @@ public:
   ProgramRun &operator=(const ProgramRun &) = delete;
   ~ProgramRun();
   ProgramResult finish();
+  pid_t pid() const { return pid_; }
 
 private:
   pid_t pid_ = -1;

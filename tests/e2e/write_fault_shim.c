@@ -14,6 +14,7 @@
  *     cut     the k-th ftruncate() of the file fails with EIO instead
  *     pause   before the write, the file SSHSUM_FAULT_SIGNAL is created;
  *             the write goes on once someone has removed it
+ *     pause-cut  the same before the k-th ftruncate() of the file
  * Only write() and ftruncate() are touched: putting old bytes back with
  * pwrite() and cutting back still work, as they do on a real full disk,
  * where overwriting bytes a file already has needs no new room.
@@ -81,7 +82,7 @@ ssize_t write(int fd, const void *buffer, size_t count) {
     errno = failing_errno;
     return -1;
   }
-  if (writes_seen != fault_at() || kind_is("cut"))
+  if (writes_seen != fault_at() || kind_is("cut") || kind_is("pause-cut"))
     return real_write(fd, buffer, count);
   if (kind_is("pause")) {
     wait_until_released();
@@ -100,9 +101,13 @@ int ftruncate(int fd, off_t length) {
   static int (*real_ftruncate)(int, off_t);
   if (real_ftruncate == NULL)
     real_ftruncate = (int (*)(int, off_t))dlsym(RTLD_NEXT, "ftruncate");
-  if (names_fault_file(fd) && kind_is("cut") && ++cuts_seen == fault_at()) {
-    errno = EIO;
-    return -1;
+  if (names_fault_file(fd) && ++cuts_seen == fault_at()) {
+    if (kind_is("cut")) {
+      errno = EIO;
+      return -1;
+    }
+    if (kind_is("pause-cut"))
+      wait_until_released();
   }
   return real_ftruncate(fd, length);
 }
