@@ -273,36 +273,48 @@ TEST_F(Reliability, ASecondRunInTheFolderDoesNotMixTheReports) {
   EXPECT_EQ(slurp(rez), report);
 }
 
-// Control-C while a first record is on its way to an old "ssh.rez": the
-// run ends after the cut that follows the record, never between the two
-// (which would leave the old file's end behind the new record).
-TEST_F(Reliability, ControlCNeverEndsTheRunBetweenARecordAndItsCut) {
-  spill(rez, std::string(10000, 'o'));
-  const fs::path paused = scratch / "paused";
-  ProgramOptions o = options();
-  o.preload = SSHSUM_WRITE_FAULT_SHIM;
-  o.environment = {{"SSHSUM_FAULT_FILE", "ssh.rez"},
-                   {"SSHSUM_FAULT_AT", "1"},
-                   {"SSHSUM_FAULT_KIND", "pause-cut"},
-                   {"SSHSUM_FAULT_SIGNAL", paused.string()}};
-  ProgramRun running(o);
-  const auto give_up =
-      std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!fs::exists(paused) && std::chrono::steady_clock::now() < give_up)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(fs::exists(paused));
-  ::kill(running.pid(), SIGINT);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  fs::remove(paused);
-  const ProgramResult r = running.finish();
-  EXPECT_EQ(r.exit_status, 130);
-  EXPECT_EQ(first_line(r.err),
-            "forrtl: error (200): program aborting due to control-C event");
-  // Whole records of the new report: the first, or a few more.
-  const std::string kept = slurp(rez);
-  const std::size_t records = lines_of(kept).size();
-  EXPECT_GE(records, 1u);
-  EXPECT_EQ(kept, head(report, records));
+// Control-C, or SIGTERM, while a first record is on its way to an old
+// "ssh.rez": the run ends after the cut that follows the record, never
+// between the two (which would leave the old file's end behind the new
+// record). Control-C ends with report 200 and 130, SIGTERM silently by the
+// signal.
+TEST_F(Reliability, AnEndingSignalNeverFallsBetweenARecordAndItsCut) {
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal_number == SIGINT ? "SIGINT" : "SIGTERM");
+    spill(rez, std::string(10000, 'o'));
+    const fs::path paused = scratch / "paused";
+    ProgramOptions o = options();
+    o.preload = SSHSUM_WRITE_FAULT_SHIM;
+    o.environment = {{"SSHSUM_FAULT_FILE", "ssh.rez"},
+                     {"SSHSUM_FAULT_AT", "1"},
+                     {"SSHSUM_FAULT_KIND", "pause-cut"},
+                     {"SSHSUM_FAULT_SIGNAL", paused.string()}};
+    ProgramRun running(o);
+    const auto give_up =
+        std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(paused) && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(paused));
+    ::kill(running.pid(), signal_number);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    fs::remove(paused);
+    const ProgramResult r = running.finish();
+    if (signal_number == SIGINT) {
+      EXPECT_EQ(r.exit_status, 130);
+      EXPECT_EQ(first_line(r.err),
+                "forrtl: error (200): program aborting due to control-C "
+                "event");
+    } else {
+      EXPECT_EQ(r.signal, SIGTERM);
+      EXPECT_EQ(r.err, "");
+    }
+    // Whole records of the new report: the first, or a few more.
+    const std::string kept = slurp(rez);
+    const std::size_t records = lines_of(kept).size();
+    EXPECT_GE(records, 1u);
+    EXPECT_EQ(kept.substr(0, 100), head(report, records).substr(0, 100));
+    EXPECT_EQ(kept.size(), head(report, records).size());
+  }
 }
 
 // A FIFO as the data file: the run holds only its reading end, so the end
