@@ -291,6 +291,34 @@ TEST(IoUnits, FirstWriteCutsALongerFile) {
   EXPECT_EQ(read_file(dir.file("new.rez")), "");
 }
 
+// While a unit holds a file for writing, another open of it, in this
+// process or another, may read it but not write it: a second unit reads it
+// read-only, and the console sent to it by FOR_PRINT gets 47 instead of
+// writing over the report.
+TEST(IoUnits, AFileHeldForWritingIsOnlyReadByASecondOpen) {
+  TempDir dir;
+  write_file(dir.file("ssh.rez"), "old\r\n");
+  const ChildResult r = run_in_child([&] {
+    enter(dir);
+    open_named(kReportUnit, "ssh.rez", "unknown");
+    write_text(kReportUnit, "Date Extreme:");
+    UnitRecord &second = open_unit(kDataUnit, "ssh.rez", 7, "OLD", "formatted");
+    char buffer[64];
+    const long n = read_unit(second, buffer, sizeof buffer);
+    if (!second.read_only ||
+        std::string(buffer, n > 0 ? n : 0) != "Date Extreme:\r\n")
+      ::_exit(90);
+    close_unit(kDataUnit);
+    ::setenv("FOR_PRINT", "ssh.rez", 1);
+    write_text(kConsoleUnit, "Date Extreme:");
+  });
+  EXPECT_EQ(r.exit_status, 47);
+  EXPECT_EQ(first_line(r.err),
+            severe(47, "write to READONLY file, unit -1, file " +
+                           dir.file("ssh.rez") + "\r\r\n"));
+  EXPECT_EQ(read_file(dir.file("ssh.rez")), "Date Extreme:\r\n");
+}
+
 TEST(IoUnits, PipesAreNeverCut) {
   TempDir dir;
   ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0666), 0);
