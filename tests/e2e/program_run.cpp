@@ -1,4 +1,5 @@
 #include "e2e/program_run.hpp"
+#include "support/exec_sshsum.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -34,7 +35,12 @@ const char *const kRedirections[] = {"FOR_PRINT",
   for (const auto &[name, value] : options.environment)
     ::setenv(name.c_str(), value.c_str(), 1);
   if (!options.preload.empty()) {
-    ::setenv("LD_PRELOAD", options.preload.c_str(), 1);
+    // Under a cross build's emulator the library is the program's, not the
+    // emulator's: qemu-user sets it in the program's environment only.
+    if (std::string(SSHSUM_EMULATOR).empty())
+      ::setenv("LD_PRELOAD", options.preload.c_str(), 1);
+    else
+      ::setenv("QEMU_SET_ENV", ("LD_PRELOAD=" + options.preload).c_str(), 1);
     // A sanitizer runtime wants to come first; the shim only wraps calls.
     std::string asan = "verify_asan_link_order=0";
     if (const char *old = std::getenv("ASAN_OPTIONS"))
@@ -62,7 +68,7 @@ const char *const kRedirections[] = {"FOR_PRINT",
     ::close(1);
   if (options.close_error)
     ::close(2);
-  ::execl(SSHSUM_EXE, SSHSUM_EXE, static_cast<char *>(nullptr));
+  exec_sshsum();
   ::_exit(122);
 }
 

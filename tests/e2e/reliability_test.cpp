@@ -93,6 +93,8 @@ protected:
 // records like any failing output (38, before the report file gets
 // anything); a closed standard error only loses the error report.
 TEST_F(Reliability, ClosedStandardDescriptorsAreNeverTakenByFiles) {
+  if (!std::string(SSHSUM_EMULATOR).empty())
+    GTEST_SKIP() << "the emulator's own files take the closed descriptors";
   const std::string old = "old report\r\n";
   spill(rez, old);
   ProgramOptions no_output = options();
