@@ -37,14 +37,18 @@ struct UnitRecord {
 
 // Connects `number` to the file named by the first `length` bytes of `name`
 // (see form_file_name), opened read-write, or read-only when only that is
-// allowed. `status` "OLD" needs an existing file, "UNKNOWN" creates a
-// missing one empty; `form` is "FORMATTED"; both compared upper-cased
-// without trailing blanks. An existing file is never truncated here.
-// Returns only on success; any failure ends the run with its error report:
-// 29 no such file or folder (the empty name too), 9 access refused or a
-// folder, 43 a name longer than 256 characters or refused by the system as
-// too long, 42 a socket or a device without a driver, 30 anything else
-// (too many open files, a loop of links, an unknown keyword value).
+// allowed: access is refused, or another unit or another sshsum holds the
+// file for writing (while a unit is open, others may read its file but not
+// write it). A FIFO or device is opened one way: written by the report
+// unit, read by the others. `status` "OLD" needs an existing file,
+// "UNKNOWN" creates a missing one empty; `form` is "FORMATTED"; both
+// compared upper-cased without trailing blanks. An existing file is never
+// truncated here. Returns only on success; any failure ends the run with
+// its error report: 29 no such file or folder (the empty name too), 9
+// access refused or a folder, 43 a name longer than 256 characters, ending
+// in a blank, or refused by the system as too long, 42 a socket or a
+// device without a driver, 30 anything else (too many open files, a loop
+// of links, an unknown keyword value).
 // The reference stays valid for the whole run; after close_unit it
 // describes a free unit.
 UnitRecord &open_unit(int number, const char *name, std::size_t length,
