@@ -4,8 +4,8 @@
 // that replays the fuzzer's corpus (built there without libFuzzer).
 //
 // The reader must give the same outcome however the file arrives: the input
-// is read once through a large buffer in one piece, and again through a
-// buffer of a few bytes fed in chunks of 1 to 7 bytes, which drives every
+// is read once through a buffer larger than it, in one piece, and again through
+// a buffer of a few bytes fed in chunks of 1 to 7 bytes, which drives every
 // refill, pinned token, carriage-return run and buffer growth. The error
 // number and every element (bit for bit) must agree. A third pass fails the
 // read part-way: it must end with 39, or with the same outcome as the first
@@ -69,21 +69,37 @@ inline bool same_outcome(const ReaderOutcome &a, const ReaderOutcome &b) {
                                            sizeof(double) * kDatasetSize) == 0;
 }
 
+// The same reading into an array kept by the caller, set to all +0.0
+// first: the fuzzer runs millions of inputs, and allocating 60 KiB three
+// times for each would cost more than the reading.
+inline int read_memory_into(MemorySource source, std::size_t block,
+                            DatasetArray &array) {
+  std::memset(array.data(), 0, sizeof(double) * kDatasetSize);
+  return read_dataset_from(ByteSource{read_memory, &source}, array, block);
+}
+
+inline bool same_arrays(const DatasetArray &a, const DatasetArray &b) {
+  return std::memcmp(a.data(), b.data(), sizeof(double) * kDatasetSize) == 0;
+}
+
 // Returns an empty text when every check holds, else what failed.
 inline std::string check_reader_input(const std::uint8_t *data,
                                       std::size_t size) {
+  static DatasetArray arrays[3]; // whole, chunked, failing
   const std::size_t seed = size > 0 ? data[0] : 0;
-  const ReaderOutcome whole = read_memory_dataset({data, size}, 1 << 16);
-  const ReaderOutcome chunked =
-      read_memory_dataset({data, size, 0, 1 + seed % 7}, 2 + seed % 5);
-  if (!same_outcome(whole, chunked))
-    return "chunked reading differs: error " + std::to_string(chunked.error) +
-           " against " + std::to_string(whole.error);
-  const ReaderOutcome failing = read_memory_dataset(
-      {data, size, 0, 1 + seed % 3, size / 2}, 3 + seed % 4);
-  if (failing.error != kErrorReadFailed && !same_outcome(whole, failing))
-    return "a failing read gave error " + std::to_string(failing.error) +
-           " against " + std::to_string(whole.error);
+  // One piece: a block larger than the input.
+  const int whole = read_memory_into({data, size}, size + 64, arrays[0]);
+  const int chunked =
+      read_memory_into({data, size, 0, 1 + seed % 7}, 2 + seed % 5, arrays[1]);
+  if (chunked != whole || !same_arrays(arrays[0], arrays[1]))
+    return "chunked reading differs: error " + std::to_string(chunked) +
+           " against " + std::to_string(whole);
+  const int failing = read_memory_into({data, size, 0, 1 + seed % 3, size / 2},
+                                       3 + seed % 4, arrays[2]);
+  if (failing != kErrorReadFailed &&
+      (failing != whole || !same_arrays(arrays[0], arrays[2])))
+    return "a failing read gave error " + std::to_string(failing) +
+           " against " + std::to_string(whole);
   if (size > 0 && size < 4096) {
     for (const X87Setting setting : {kX87Nearest53, kX87Nearest64}) {
       const Binary64Conversion converted =

@@ -17,9 +17,8 @@
 // a name resolved by the typed-name rules (chooser_names.hpp; a backslash
 // takes the next character as it is, as Tab completion quotes): a file is
 // chosen, a folder opened, a wildcard pattern becomes the file type. A
-// missing folder or an unknown number is said on the terminal and the
-// prompt comes again; a path too long for file_name ends the dialog without
-// a choice.
+// missing folder, an unknown number or a path too long for file_name is
+// said on the terminal and the prompt comes again.
 
 #include "input/chooser_dialog.hpp"
 
@@ -131,11 +130,10 @@ bool is_number(std::string_view text) {
          text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-ChooserOutcome too_long(const DialogState &state, std::string_view path) {
+void say_too_long(const DialogState &state, std::string_view path) {
   say(state, "The path has " + std::to_string(path.size()) +
                  " bytes; at most " + std::to_string(kFileNameLength - 1) +
                  " fit. Nothing is chosen.");
-  return {};
 }
 
 } // namespace
@@ -193,8 +191,8 @@ ChooserOutcome run_chooser_dialog(const TerminalSession &session,
         continue;
       }
       if (!fits_file_name(path)) {
-        outcome = too_long(state, path);
-        break;
+        say_too_long(state, path);
+        continue;
       }
       outcome = {true, path, state.folder};
       break;
@@ -218,8 +216,8 @@ ChooserOutcome run_chooser_dialog(const TerminalSession &session,
       say(state, "There is no folder for " + printable(typed) + ".");
       continue;
     case TypedNameKind::too_long:
-      outcome = too_long(state, named.path.empty() ? typed : named.path);
-      break;
+      say_too_long(state, named.path);
+      continue;
     case TypedNameKind::invalid:
       say(state, "That is not a usable file name.");
       continue;

@@ -87,6 +87,12 @@ TypedName resolve_typed_name(std::string_view shown_folder,
   const auto slash = full.rfind('/');
   const std::string folder_part = slash == 0 ? "/" : full.substr(0, slash);
   const std::string last = full.substr(slash + 1);
+  const bool plain_name = !last.empty() && last != "." && last != ".." &&
+                          last.find_first_of("*?") == std::string::npos;
+  // What the name stands for as a file, when it cannot be chosen.
+  result.path = plain_name && last.find('.') == std::string::npos
+                    ? full + std::string(kDefaultExtension)
+                    : full;
   result.kind = real_folder(folder_part, result.folder);
   if (result.kind != TypedNameKind::folder)
     return result;
@@ -94,9 +100,10 @@ TypedName resolve_typed_name(std::string_view shown_folder,
   // Step 4: folders and patterns.
   if (last.empty() || last == "." || last == "..") {
     result.kind = real_folder(full, result.folder);
+    result.path = full;
     return result;
   }
-  if (last.find_first_of("*?") != std::string::npos) {
+  if (!plain_name) {
     result.kind = TypedNameKind::pattern;
     result.pattern = last;
     return result;
@@ -104,6 +111,7 @@ TypedName resolve_typed_name(std::string_view shown_folder,
   const std::string candidate = join_path(result.folder, last);
   if (is_folder(candidate)) {
     result.kind = real_folder(candidate, result.folder);
+    result.path = full;
     return result;
   }
 

@@ -33,8 +33,12 @@ enum class TypedNameKind {
 
 struct TypedName {
   TypedNameKind kind = TypedNameKind::invalid;
-  std::string folder;  // the real path of the folder named or used
-  std::string path;    // file: the full path for file_name
+  std::string folder; // the real path of the folder named or used
+  // file: the full path for file_name. Any other kind but invalid: the
+  // full path the name stands for when taken as a file name (the default
+  // extension added as for a file), which the scripted chooser hands to
+  // the open so that the open's error names it.
+  std::string path;
   std::string pattern; // pattern: the typed wildcard pattern
 };
 

@@ -11,21 +11,25 @@
 //      terminal, the terminal dialog runs there; otherwise one line of
 //      standard input is the typed name (end of input or an empty line
 //      cancels; only a file name is a choice: a folder or a pattern would
-//      only change the dialog's view, and then the input ends).
+//      only change the dialog's view, and then the input ends, so such a
+//      name goes to the open as it is, and the open's error names it).
 //   4. A choice writes the path and its NUL into file_name and moves the
 //      current directory to the chosen file's folder, where "ssh.dat" and
 //      "ssh.rez" are later found; anything else leaves the current
-//      directory where it was and file_name as it was.
+//      directory where it was, and file_name as it was unless a name was
+//      handed on.
 
 #include "input/file_chooser.hpp"
 
 #include "input/chooser_dialog.hpp"
 #include "io/environment.hpp"
+#include "io/file_names.hpp"
 #include "io/run_ending.hpp"
 #include "platform/file_dialog.hpp"
 #include "platform/folders.hpp"
 #include "platform/terminal.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -34,39 +38,59 @@
 namespace sshsum {
 namespace {
 
-// Longest line the scripted mode reads (the system's longest path); a
-// longer line is refused as a whole.
+// Longest line the scripted mode keeps (the system's longest path); the
+// rest of a longer line is read and dropped.
 constexpr std::size_t kScriptedLineLimit = 4096;
 
+// A file_name that does not fit the field is handed on as its first 259
+// bytes: longer than any name the open takes, so the open refuses it (43)
+// rather than open a shorter name that might exist.
+static_assert(kFileNameLength - 1 > kMaxFileName);
+
+enum class LineRead { none, line, too_long };
+
 // Reads one line of standard input byte by byte (nothing beyond the line
-// feed is consumed). False at end of input with nothing read, on a read
-// error, or for a line longer than the limit.
-bool read_standard_input_line(std::string &line) {
+// feed is consumed); blanks and tabs before the first other byte are
+// dropped. `none` at end of input with nothing read or on a read error.
+LineRead read_standard_input_line(std::string &line) {
   line.clear();
+  bool too_long = false;
   char byte;
   while (true) {
     const long count = read_standard_input(&byte, 1);
-    if (count <= 0)
-      return count == 0 && !line.empty();
-    if (byte == '\n')
-      return true;
+    if (count < 0 || (count == 0 && line.empty() && !too_long))
+      return LineRead::none;
+    if (count == 0 || byte == '\n')
+      break;
+    if (line.empty() && (byte == ' ' || byte == '\t'))
+      continue;
     if (line.size() == kScriptedLineLimit)
-      return false;
-    line += byte;
+      too_long = true;
+    else
+      line += byte;
   }
+  return too_long ? LineRead::too_long : LineRead::line;
 }
 
+// Only no name at all (end of input, an empty or blank line) cancels. A
+// name that cannot be chosen (a folder, a pattern, a missing folder, a path
+// too long) is handed on as the full path it stands for, and the open says
+// what is wrong with it; so is a line too long for any path. A NUL inside
+// the name leaves no name to hand on: a cancel too.
 ChooserOutcome run_scripted_chooser(const std::string &folder) {
   std::string line;
-  if (!read_standard_input_line(line))
+  const LineRead read = read_standard_input_line(line);
+  if (read == LineRead::none)
     return {};
+  if (read == LineRead::too_long)
+    return {false, join_path(folder, line), {}};
   const std::string_view typed = trim_typed_line(line);
   if (typed.empty())
     return {};
   const TypedName named = resolve_typed_name(folder, typed);
-  if (named.kind != TypedNameKind::file)
-    return {};
-  return {true, named.path, named.folder};
+  if (named.kind == TypedNameKind::file)
+    return {true, named.path, named.folder};
+  return {false, named.path, {}};
 }
 
 // Which dialog SSHSUM_CHOOSER asks for; any other value (or none) leaves
@@ -128,9 +152,10 @@ ChooserOutcome run_chooser(std::string_view title, const std::string &folder) {
   if (!standard_input_is_terminal() || !open_terminal_session(session))
     return run_scripted_chooser(folder);
   // A run that ends while the dialog waits (a fatal error, a console
-  // event) gives the terminal its modes back first.
+  // event) gives the terminal its modes back first, and leaves the prompt's
+  // line.
   static const bool hook_added =
-      (add_termination_hook(restore_terminal_modes), true);
+      (add_termination_hook(leave_terminal_session), true);
   (void)hook_added;
   ChooserOutcome outcome = run_chooser_dialog(session, title, folder);
   close_terminal_session(session);
@@ -166,8 +191,15 @@ int choose_data_file(const char *dialog_title, char *file_name) {
   const ChooserOutcome outcome =
       run_chooser(dialog_title_text(dialog_title), initial_folder());
   const bool chosen = outcome.chosen && fits_file_name(outcome.path);
-  if (chosen)
+  if (chosen) {
     std::memcpy(file_name, outcome.path.c_str(), outcome.path.size() + 1);
+  } else if (!outcome.path.empty()) {
+    // Not chosen, handed on for the open to refuse by name; never cut to
+    // fewer bytes than the open would take.
+    const std::size_t kept = std::min(outcome.path.size(), kFileNameLength - 1);
+    std::memcpy(file_name, outcome.path.data(), kept);
+    file_name[kept] = '\0';
+  }
   // The path is absolute, so when its folder cannot be entered the choice
   // stands and "ssh.dat" and "ssh.rez" are looked for where the run started.
   if (chosen && change_directory(outcome.folder))

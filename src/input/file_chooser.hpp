@@ -57,9 +57,12 @@ std::string initial_folder();
 // the full path and a NUL are written to the start of the 260-byte
 // `file_name` field (the bytes after the NUL keep their values), the folder
 // of the chosen file becomes the current directory, and the result is 1.
-// On a cancel or a failure (missing folder, a path longer than 259 bytes,
-// no input) the result is 0 and neither `file_name` nor the current
-// directory changes.
+// On a cancel (no input, an empty line, Ctrl-D) the result is 0 and
+// neither `file_name` nor the current directory changes. A name typed on
+// standard input that cannot be chosen (a folder, a pattern, a missing
+// folder, a path longer than 259 bytes) gives 0 too, but its full path is
+// written to `file_name` with a NUL (a longer path as its first 259 bytes),
+// so that the open refuses it by name: 29, 9, 43 as the open decides.
 int choose_data_file(const char *dialog_title, char *file_name);
 
 } // namespace sshsum

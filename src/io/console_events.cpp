@@ -22,7 +22,7 @@ std::string_view console_event_name(ConsoleEvent event) {
 
 void install_console_event_handler() {
   prepare_stack_walk();
-  start_console_event_thread(on_console_event);
+  start_console_event_thread(on_console_event, on_termination_request);
 }
 
 void on_console_event(ConsoleEvent event) {
@@ -36,6 +36,12 @@ void on_console_event(ConsoleEvent event) {
   // Not exit(): the main thread may be anywhere, even inside the C
   // library's stream locks; the units hold nothing back.
   exit_process_now(console_event_exit_status(event));
+}
+
+void on_termination_request() {
+  begin_ending();
+  run_termination_hooks();
+  close_open_units(false);
 }
 
 } // namespace sshsum

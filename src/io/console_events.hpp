@@ -16,10 +16,10 @@ std::string_view console_event_name(ConsoleEvent event);
 
 // Puts the console-event handling in force for the rest of the process.
 // Call it first thing in the run, before any other thread exists:
-// it blocks the three signals in the calling thread, which every later
-// thread inherits, and starts the thread that takes them. Signals that
-// were left ignored by the parent (nohup) stay ignored. SIGPIPE is
-// ignored from here on, so that a write to a closed pipe is error 38.
+// it blocks the signals in the calling thread, which every later thread
+// inherits, and starts the thread that takes them. Signals that were left
+// ignored by the parent (nohup) stay ignored. SIGPIPE is ignored from here
+// on, so that a write to a closed pipe is error 38.
 void install_console_event_handler();
 
 // Ends the run on `event`: runs the termination hooks, writes report 200
@@ -27,5 +27,11 @@ void install_console_event_handler();
 // the traceback of the calling thread, closes the units still open keeping
 // what was written, and ends the process with the event's exit status.
 [[noreturn]] void on_console_event(ConsoleEvent event);
+
+// A request to end (SIGTERM): no report and no status of its own; runs the
+// termination hooks (the terminal gets its modes back) and closes the
+// units still open, letting a record on its way to a disk file finish
+// first. The process then ends by the request.
+void on_termination_request();
 
 } // namespace sshsum

@@ -29,7 +29,9 @@ void emit_report(const std::string &report) {
   if (const auto log = variable_value("FOR_DIAGNOSTIC_LOG_FILE")) {
     const FileHandle file = open_for_appending(*log);
     if (file != kNoFile) {
-      (void)write_all(file, bytes); // a failed copy is skipped
+      // A failed copy is skipped, and taken back: the log keeps only whole
+      // reports.
+      (void)store_whole(file, bytes, false);
       (void)close_file(file);
     }
   }

@@ -14,17 +14,18 @@ std::string keyword_value(std::string_view value) {
 }
 
 FormedName form_file_name(const char *text, std::size_t length) {
-  std::size_t begin = 0;
-  std::size_t end = length;
-  while (begin < end && text[begin] == ' ')
-    ++begin;
-  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\0'))
-    --end;
-  std::string_view name(text + begin, end - begin);
-  const std::size_t nul = name.find('\0');
-  if (nul != std::string_view::npos)
-    name = name.substr(0, nul);
+  std::string_view name(text, length);
+  const std::size_t first = name.find_first_not_of(' ');
+  name.remove_prefix(first == std::string_view::npos ? name.size() : first);
   FormedName formed;
+  const std::size_t nul = name.find('\0');
+  if (nul != std::string_view::npos) {
+    name = name.substr(0, nul);
+    formed.ends_in_blank = !name.empty() && name.back() == ' ';
+  } else {
+    while (!name.empty() && name.back() == ' ')
+      name.remove_suffix(1);
+  }
   formed.name.assign(name);
   formed.too_long = name.size() > kMaxFileName;
   return formed;

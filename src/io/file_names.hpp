@@ -18,17 +18,22 @@ inline constexpr std::size_t kMaxFileName = 256;
 
 // Forms the file name from the first `length` bytes of `text`:
 //   1. blanks at the start are skipped;
-//   2. blanks and NULs at the end are dropped, one by one from the last
-//      byte backwards (a dialog's buffer leaves its path, a cancelled
-//      dialog's 260 zero bytes leave the empty name);
-//   3. a NUL still inside the name ends it.
+//   2. a NUL ends the name (a dialog's buffer: the path, a NUL, zeros; a
+//      cancelled dialog's 260 zero bytes leave the empty name);
+//   3. without a NUL, blanks at the end are dropped: they fill a field of
+//      fixed length after its value.
 // The empty name stays empty; the open then fails with "file not found".
-// Unlike a cut to the first 256 bytes, which could silently name another
-// file, the whole text is looked at: `too_long` is set when the name has
-// more than kMaxFileName characters, and the open refuses it.
+// The open refuses a name it cannot take as given, rather than open
+// another file (error 43):
+//   - `too_long`: more than kMaxFileName characters (the whole text is
+//     looked at; a cut to the first 256 could name another file);
+//   - `ends_in_blank`: the name before its NUL ends in a blank. On POSIX
+//     systems "x.dat " and "x.dat" are two files, and dropping the blank
+//     would silently open the other one.
 struct FormedName {
   std::string name;
   bool too_long = false;
+  bool ends_in_blank = false;
 };
 FormedName form_file_name(const char *text, std::size_t length);
 

@@ -12,6 +12,7 @@
 #include "io/record_terminators.hpp"
 #include "platform/files.hpp"
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -24,6 +25,14 @@ namespace {
 std::mutex &table_lock() {
   static std::mutex lock;
   return lock;
+}
+
+// Held while a record goes to a disk file: the write, the cut after it, or
+// putting the file back. Never destroyed (another thread may hold it while
+// the process ends).
+std::recursive_timed_mutex &disk_write_lock() {
+  static auto *lock = new std::recursive_timed_mutex;
+  return *lock;
 }
 
 // Entries are never erased, so references handed out stay valid.
@@ -40,6 +49,18 @@ std::map<int, UnitRecord> &table() {
   raise_io_error(failed, error);
 }
 
+// The full path of the name formed from `text`; a name the open cannot
+// take as given (too long, ending in blanks) ends the run with 43.
+std::string usable_full_path(int number, const char *text, std::size_t length) {
+  const FormedName formed = form_file_name(text, length);
+  if (formed.too_long)
+    fail_open(number, formed.name, kErrorFileName);
+  const std::string path = full_path_name(formed.name);
+  if (formed.ends_in_blank)
+    fail_open(number, path, kErrorFileName);
+  return path;
+}
+
 // The console unit's connection: standard output, or the file FOR_PRINT
 // names. Made at the first write, outside the table lock (a failed open
 // ends the run, and the ending closes the units through the table).
@@ -49,16 +70,14 @@ UnitRecord connect_console() {
   console.terminator = record_terminator(kConsoleUnit);
   const char *print_file = std::getenv("FOR_PRINT");
   if (print_file != nullptr && *print_file != '\0') {
-    const FormedName formed =
-        form_file_name(print_file, std::char_traits<char>::length(print_file));
-    if (formed.too_long)
-      fail_open(kConsoleUnit, formed.name, kErrorFileName);
-    const std::string path = full_path_name(formed.name);
+    const std::string path = usable_full_path(
+        kConsoleUnit, print_file, std::char_traits<char>::length(print_file));
     const OpenedFile file = open_file_for_writing(path);
     if (file.handle == kNoFile)
       fail_open(kConsoleUnit, path, open_error_number(file.failure));
     console.file_name = path;
     console.handle = file.handle;
+    console.read_only = file.read_only; // held by another run: 47
     console.disk_file = file.disk_file;
     console.truncate_on_first_write = file.disk_file;
   } else {
@@ -75,6 +94,13 @@ UnitRecord connect_console() {
 // keeps it open.
 bool holds_standard_output(const UnitRecord &unit) {
   return unit.number == kConsoleUnit && unit.file_name == kConsoleName;
+}
+
+// The way a unit uses a file that is not a disk file: the report unit
+// writes, every other unit reads.
+FileDirection unit_direction(int number) {
+  return number == kReportUnit ? FileDirection::writing
+                               : FileDirection::reading;
 }
 
 } // namespace
@@ -103,10 +129,7 @@ UnitRecord &open_unit(int number, const char *name, std::size_t length,
 
   // 1. The name: trimmed, then made a full path against the current
   //    directory of this moment.
-  const FormedName formed = form_file_name(name, length);
-  if (formed.too_long)
-    fail_open(number, formed.name, kErrorFileName);
-  const std::string path = full_path_name(formed.name);
+  const std::string path = usable_full_path(number, name, length);
 
   // 2. The keywords: "OLD" must exist, "UNKNOWN" is created when missing.
   const std::string status_value = keyword_value(status);
@@ -115,8 +138,10 @@ UnitRecord &open_unit(int number, const char *name, std::size_t length,
   if ((!create && status_value != "OLD") || form_value != "FORMATTED")
     fail_open(number, path, kErrorOpenFailure);
 
-  // 3. Read-write, falling back to read-only when access is refused.
-  const OpenedFile file = open_file(path, create);
+  // 3. Read-write, falling back to read-only when access is refused or
+  //    another open holds the file for writing. A FIFO or device is opened
+  //    only the way the unit uses it.
+  const OpenedFile file = open_file(path, create, unit_direction(number));
   if (file.handle == kNoFile)
     fail_open(number, path, open_error_number(file.failure));
 
@@ -177,12 +202,22 @@ void write_record(int number, const char *bytes, std::size_t length) {
 
   std::string record(bytes, length);
   record += unit.terminator;
-  if (!write_all(unit.handle, record))
+  // A disk file takes the record whole or not at all: a failed write (a
+  // full disk, a size limit) leaves it as it was before, so it holds either
+  // the old file or whole records of this run. Truncate on first write:
+  // the file ends right after the first record; until that cut succeeds,
+  // the old file is still there to go back to.
+  if (unit.disk_file) {
+    StoreResult stored;
+    {
+      std::lock_guard<std::recursive_timed_mutex> writing(disk_write_lock());
+      stored = store_whole(unit.handle, record, unit.truncate_on_first_write);
+    }
+    if (stored != StoreResult::stored)
+      raise_io_error(unit, kErrorWrite);
+  } else if (!write_all(unit.handle, record)) {
     raise_io_error(unit, kErrorWrite);
-
-  // Truncate on first write: the file ends right after this record.
-  if (unit.truncate_on_first_write && !cut_at_position(unit.handle))
-    raise_io_error(unit, kErrorWrite);
+  }
 }
 
 long read_unit(const UnitRecord &unit, char *buffer, std::size_t capacity) {
@@ -211,7 +246,12 @@ void close_open_units(bool report_failures) {
     return;
   }
   // The run is ending, perhaps on the console-event thread while the main
-  // thread is inside a unit operation: never wait for the table.
+  // thread is inside a unit operation. A record on its way to a disk file
+  // is let finish (for a second at most): ending between a first record
+  // and the cut after it would leave the old file's end behind the record.
+  // The lock stays taken, so no further record starts.
+  (void)disk_write_lock().try_lock_for(std::chrono::seconds(1));
+  // Never wait for the table.
   std::unique_lock<std::mutex> guard(table_lock(), std::try_to_lock);
   if (!guard.owns_lock())
     return;

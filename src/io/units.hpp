@@ -37,14 +37,18 @@ struct UnitRecord {
 
 // Connects `number` to the file named by the first `length` bytes of `name`
 // (see form_file_name), opened read-write, or read-only when only that is
-// allowed. `status` "OLD" needs an existing file, "UNKNOWN" creates a
-// missing one empty; `form` is "FORMATTED"; both compared upper-cased
-// without trailing blanks. An existing file is never truncated here.
-// Returns only on success; any failure ends the run with its error report:
-// 29 no such file or folder (the empty name too), 9 access refused or a
-// folder, 43 a name longer than 256 characters or refused by the system as
-// too long, 42 a socket or a device without a driver, 30 anything else
-// (too many open files, a loop of links, an unknown keyword value).
+// allowed: access is refused, or another unit or another sshsum holds the
+// file for writing (while a unit is open, others may read its file but not
+// write it). A FIFO or device is opened one way: written by the report
+// unit, read by the others. `status` "OLD" needs an existing file,
+// "UNKNOWN" creates a missing one empty; `form` is "FORMATTED"; both
+// compared upper-cased without trailing blanks. An existing file is never
+// truncated here. Returns only on success; any failure ends the run with
+// its error report: 29 no such file or folder (the empty name too), 9
+// access refused or a folder, 43 a name longer than 256 characters, ending
+// in a blank, or refused by the system as too long, 42 a socket or a
+// device without a driver, 30 anything else (too many open files, a loop
+// of links, an unknown keyword value).
 // The reference stays valid for the whole run; after close_unit it
 // describes a free unit.
 UnitRecord &open_unit(int number, const char *name, std::size_t length,
@@ -61,9 +65,12 @@ void close_unit(int number);
 
 // Writes one record (the bytes, then the record terminator) to the unit with
 // a single system write, as soon as it is complete, so a run that ends early
-// keeps every whole record written before. Returns only on success: a
-// read-only unit is error 47, a failed write or cut 38 (a write to a free
-// file unit is error 38 too).
+// keeps every whole record written before. A disk file takes the record
+// whole or not at all: when the write or the cut after the first record
+// fails, the file is put back as it was before the record (see
+// store_whole), so it holds the old file or whole records of this run.
+// Returns only on success: a read-only unit is error 47, a failed write or
+// cut 38 (a write to a free file unit is error 38 too).
 void write_record(int number, const char *bytes, std::size_t length);
 
 // Reads up to `capacity` bytes at the unit's position: the count read, 0 at
@@ -75,9 +82,10 @@ const UnitRecord *find_unit(int number);
 
 // Closes every unit still connected. With `report_failures`, a close that
 // fails ends the run with error 28 (the normal finish); without it (the run
-// is already ending) failures are passed over, and when another thread is
-// inside the unit table the closing is skipped: every record is already
-// with the system.
+// is already ending) failures are passed over, a record that another
+// thread is writing to a disk file is let finish first (up to a second) and
+// no record starts after it, and when another thread is inside the unit
+// table the closing is skipped: every record is already with the system.
 void close_open_units(bool report_failures);
 
 } // namespace sshsum

@@ -3,7 +3,8 @@
 // Console events: control-C, control-BREAK and the closing of the console,
 // taken on a thread of their own instead of in an asynchronous handler.
 // On POSIX systems they are the terminal's signals: SIGINT (Ctrl-C),
-// SIGQUIT (the terminal's Ctrl-\) and SIGHUP (the terminal went away).
+// SIGQUIT (the terminal's Ctrl-\) and SIGHUP (the terminal went away); the
+// same thread takes SIGTERM, the request to end.
 
 namespace sshsum {
 
@@ -18,23 +19,32 @@ enum class ConsoleEvent {
 // inside a signal handler.
 using ConsoleEventHandler = void (*)(ConsoleEvent event);
 
+// Called on the event thread when another program asks this one to end
+// (SIGTERM on POSIX systems), which is not a console event: no report. It
+// tidies up and returns; the process then ends the way the request asked
+// (by SIGTERM, with that signal's status), as if it had not been taken.
+// Where the system sends no such request, it is never called.
+using TerminationRequestHandler = void (*)();
+
 // Starts the thread that takes the console events and hands each to
-// `handler`. Call it before any other thread exists: on POSIX systems the
-// three signals are blocked in the calling thread (so in every thread
-// created after it) and waited for with sigwait. A signal that the parent
-// process left ignored (a program started under nohup) stays ignored.
-// SIGPIPE is set to be ignored, so that a write to a pipe whose reader has
-// gone fails instead of killing the process silently. Only the first call
-// does anything.
-void start_console_event_thread(ConsoleEventHandler handler);
+// `handler`, and the termination requests to `on_termination` (when not
+// null). Call it before any other thread exists: on POSIX systems the
+// signals are blocked in the calling thread (so in every thread created
+// after it) and waited for with sigwait. A signal that the parent process
+// left ignored (a program started under nohup) stays ignored. SIGPIPE is
+// set to be ignored, so that a write to a pipe whose reader has gone fails
+// instead of killing the process silently. Only the first call does
+// anything.
+void start_console_event_thread(ConsoleEventHandler handler,
+                                TerminationRequestHandler on_termination);
 
 // The exit status after the event: 130 for control-C (the shell's status of
 // an interrupted program: a run aborted before its report must not look
 // successful), 1 for control-BREAK, 2 for window-CLOSE.
 int console_event_exit_status(ConsoleEvent event);
 
-// For a child process between fork and exec: gives SIGINT, SIGQUIT, SIGHUP
-// and SIGPIPE back the mask and action a program expects to start with
+// For a child process between fork and exec: gives SIGINT, SIGQUIT, SIGHUP,
+// SIGTERM and SIGPIPE back the mask and action a program expects to start with
 // (both survive exec), except a signal the parent of this process left
 // ignored, which stays ignored.
 void restore_default_signals();

@@ -1,9 +1,9 @@
 #pragma once
 
 // Files as the operating system gives them: full path names, opening with
-// the read-only fallback, reading, writing whole records, cutting and
-// closing, and the standard handles. The units (io/units.hpp) are built on
-// this and nothing else; each operating system has one implementation
+// the read-only fallback and sharing, reading, writing whole records (or
+// nothing), closing, and the standard handles. The units (io/units.hpp) are
+// built on this and nothing else; each operating system has one implementation
 // (platform/posix).
 
 #include <cstddef>
@@ -40,19 +40,44 @@ struct OpenedFile {
   FileHandle handle = kNoFile; // kNoFile when the open failed
   OpenFailure failure = OpenFailure::none;
   int system_error = 0;   // the system's own code of the failure
-  bool read_only = false; // the read-write open was refused, read-only not
+  bool read_only = false; // opened for reading only: writes are refused
   bool disk_file = false; // a regular file
 };
 
-// Opens `path` for reading and writing; with `create` a missing file is
-// created empty. An existing file is never truncated. When the read-write
-// open is refused for access reasons the file is opened once more for
-// reading only. A folder is refused as access_denied. The handle is not
-// inherited by other programs.
-OpenedFile open_file(const std::string &path, bool create);
+// The direction a file that is not a disk file (a pipe, a FIFO, a device)
+// is opened in: only the one its user needs. Holding both ends of a FIFO
+// would keep a reader from ever seeing the end of the writer's data.
+enum class FileDirection { reading, writing };
 
-// Opens `path` for writing only, created when missing (no truncation):
-// the file that receives the console unit's records.
+// Opens `path`; with `create` a missing file is created empty. An existing
+// file is never truncated. The handle is not inherited by other programs,
+// and a terminal opened here never becomes the process's controlling one.
+//
+// A disk file is opened for reading and writing, and shared: while it is
+// open, other opens of it may read but not write. When the read-write open
+// is refused for access reasons (file modes, a read-only medium, a program
+// that is running) the file is opened once more for reading only. When it
+// is refused because another open holds the file for writing (another
+// sshsum, or another unit of this one), the file is opened for reading
+// only, sharing it for reading and writing. Either way the result is
+// read_only. The sharing binds the opens of this interface (on POSIX
+// systems: open-file-description locks, which other programs may ignore);
+// where the file system keeps no such locks, files are not shared at all.
+//
+// Anything else (a FIFO, a device) is opened in `direction` only, never
+// shared; when writing is refused for access reasons it is opened for
+// reading only (without waiting for a writer), and read_only is set.
+// A folder is refused as access_denied.
+OpenedFile open_file(const std::string &path, bool create,
+                     FileDirection direction);
+
+// Opens `path` to be written (created when missing, not truncated): the
+// file that receives the console unit's records. A disk file is opened for
+// reading and writing (so that store_whole can put back what a failed
+// write overwrote) and shared as by open_file; when another open holds it
+// for writing it is opened for reading only and read_only is set. Refused
+// access is a failure, never a read-only open. Anything else is opened for
+// writing only.
 OpenedFile open_file_for_writing(const std::string &path);
 
 // Opens `path` for appending, created when missing: kNoFile when it
@@ -71,15 +96,47 @@ long read_file(FileHandle file, char *buffer, std::size_t capacity);
 // repeated. False when the system refuses.
 bool write_all(FileHandle file, std::string_view bytes);
 
-// Cuts the file off at its current position. False when refused.
-bool cut_at_position(FileHandle file);
+// What store_whole did.
+enum class StoreResult {
+  stored,   // every byte is in the file (and the file cut after them)
+  restored, // refused; the file is exactly as it was before the call
+  damaged,  // refused, and the file could not be put back
+};
+
+// Writes `bytes` at the file's position as one whole: afterwards a disk
+// file holds either all of them or exactly what it held before. With
+// `cut_after` the file then ends right after the bytes; a refused cut
+// counts as a refused write. When the system refuses part way (a full
+// disk, a size limit, an I/O error), the file is put back: the bytes it
+// had where the write went are written back, it gets its old length again
+// and the position returns to where the write started. For a file opened
+// for appending the bytes go to its end and a failure cuts it back to its
+// old length. A file that is not a disk file cannot be put back: it gets
+// write_all's treatment, `cut_after` is passed over, and a failure is
+// `damaged`.
+StoreResult store_whole(FileHandle file, std::string_view bytes,
+                        bool cut_after);
 
 // Closes the file. False when the system reports a failure (the handle is
 // released all the same).
 bool close_file(FileHandle file);
 
-// Writes `bytes` to standard error as they are; failures are passed over.
+// Writes `bytes` to standard error as they are, as one whole when it is a
+// disk file (see store_whole); failures are passed over.
 void write_standard_error(std::string_view bytes);
+
+// Makes the standard handles safe to leave alone; call it first, before
+// anything is opened. A standard input, output or error that is missing
+// (closed) at start is replaced by a stand-in that behaves as the missing
+// handle would for this program, reading gives end of input and writing
+// fails, but that keeps its place, so that no file opened later is taken
+// for standard output or error. Where opening a file never takes the place
+// of a standard handle, this does nothing.
+void ensure_standard_handles();
+
+// From now on a write beyond a limit the process has on the size of its
+// files fails like a write to a full disk, instead of ending the process.
+void make_size_limit_a_write_failure();
 
 // From now on standard error appends to the file `path` (created when
 // missing); nothing changes when it cannot be opened.

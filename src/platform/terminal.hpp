@@ -18,10 +18,10 @@ struct TerminalSession {
 };
 
 // Opens /dev/tty and saves its modes. While the session is open the saved
-// modes are put back by close_terminal_session, by restore_terminal_modes
+// modes are put back by close_terminal_session, by leave_terminal_session
 // (which the dialog makes a termination hook of the run: fatal error,
-// console event) and on SIGTERM (when it is not
-// ignored; the previous disposition is chained). Returns false, and leaves
+// console event) and on SIGTERM (when it is not ignored; the previous
+// disposition is chained). Returns false, and leaves
 // nothing open, when the process has no controlling terminal. At most one
 // session is open at a time.
 bool open_terminal_session(TerminalSession &session);
@@ -32,7 +32,16 @@ void close_terminal_session(TerminalSession &session);
 
 // Gives the terminal of the open session its saved modes back; does nothing
 // when no session is open. Async-signal-safe (one tcsetattr) and callable
-// from any thread: it is the termination hook of the dialog.
+// from any thread.
 void restore_terminal_modes();
+
+// For a run that ends while the session is open (a fatal error, a console
+// event, SIGTERM): restore_terminal_modes, then a line end on the terminal,
+// so that whatever comes next there (an error report, the shell's prompt)
+// starts on a line of its own instead of after the dialog's prompt. Does
+// nothing when no session is open; async-signal-safe (one tcsetattr, one
+// write) and callable from any thread: it is the termination hook of the
+// dialog.
+void leave_terminal_session();
 
 } // namespace sshsum

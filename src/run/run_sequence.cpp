@@ -9,6 +9,7 @@
 #include "numerics/dataset_array.hpp"
 #include "numerics/extremes.hpp"
 #include "numerics/fp_environment.hpp"
+#include "platform/files.hpp"
 #include "platform/processor_state.hpp"
 #include "report/report_layout.hpp"
 #include "report/sum_results.hpp"
@@ -50,6 +51,12 @@ void read_data_file(const char *name, std::size_t length, const char *status,
 } // namespace
 
 int run_program() {
+  // Before anything is opened: a standard descriptor the run was started
+  // without keeps its place (no file of the run takes it), and a write
+  // beyond a file-size limit is a failed write (38), not the end of the
+  // process.
+  ensure_standard_handles();
+  make_size_limit_a_write_failure();
   // Before the first stage: console events are taken by their own thread,
   // and the processor starts from the run's floating-point state (53-bit
   // x87 precision, every exception masked).

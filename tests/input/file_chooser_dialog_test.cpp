@@ -206,11 +206,12 @@ TEST_F(PlainLineDialog, WithoutLineEditingLibraryPlainLinesStillChoose) {
   expect_choice(scratch.root + "/Dat/sub/b.dat", scratch.root + "/Dat/sub");
 }
 
-TEST_F(ChooserDialog, APathTooLongForFileNameEndsWithoutAChoice) {
+TEST_F(ChooserDialog, APathTooLongForFileNameIsSaidAndThePromptComesAgain) {
   ASSERT_NO_FATAL_FAILURE(open_dialog());
-  child.send(std::string(250, 'x') + "\r");
-  ASSERT_TRUE(child.expect("Nothing is chosen.")) << child.screen;
-  expect_cancel();
+  ASSERT_NO_FATAL_FAILURE(type_line(std::string(250, 'x')));
+  EXPECT_NE(shown.find("Nothing is chosen."), std::string::npos) << shown;
+  child.send("a\r");
+  expect_choice(scratch.root + "/Dat/a.dat", scratch.root + "/Dat");
 }
 
 } // namespace

@@ -99,18 +99,12 @@ TEST_F(ChooserScripted, StartsInHomeWhenTheCurrentDirectoryIsGone) {
   expect_choice(child.finish(), root + "/other/x.dat", root + "/other");
 }
 
-TEST_F(ChooserScripted, CancelsAndFailuresLeaveEverythingAsItWas) {
+TEST_F(ChooserScripted, OnlyNoNameCancels) {
   const std::string cases[] = {
-      "",                                // no input at all
-      "\n",                              // an empty line
-      "  \t\r\n",                        // blanks only
-      "nope/x.dat\n",                    // the folder does not exist
-      "ssh.dat/x\n",                     // the "folder" is a file
-      "sub\n",                           // a folder only opens it
-      "..\n",                            // likewise
-      "*.txt\n",                         // a pattern only filters
-      std::string("ss\0h\n", 5),         // a NUL inside the name
-      std::string(5000, 'y') + ".dat\n", // far beyond any path
+      "",                        // no input at all
+      "\n",                      // an empty line
+      "  \t\r\n",                // blanks only
+      std::string("ss\0h\n", 5), // a NUL inside: no name that can be given
   };
   for (const std::string &input : cases) {
     SCOPED_TRACE("input \"" + input.substr(0, 40) + "\"");
@@ -118,10 +112,40 @@ TEST_F(ChooserScripted, CancelsAndFailuresLeaveEverythingAsItWas) {
   }
 }
 
+// A typed name that cannot be chosen is handed to the open as the full path
+// it names, so that the open's error names it: the result is 0, the current
+// directory stays, and file_name holds the path and its NUL.
+TEST_F(ChooserScripted, NamesThatCannotBeChosenAreHandedOnAsTheyAre) {
+  const std::string dat = scratch.root + "/Dat";
+  struct Case {
+    std::string input, path;
+  };
+  const Case cases[] = {
+      {"nope/x.dat\n", dat + "/nope/x.dat"},   // the folder does not exist
+      {"nope/x\n", dat + "/nope/x.dat"},       // ... with the default extension
+      {"ssh.dat/x\n", dat + "/ssh.dat/x.dat"}, // the "folder" is a file
+      {"sub\n", dat + "/sub"},                 // a folder only opens it
+      {"..\n", dat + "/.."},                   // likewise
+      {"*.txt\n", dat + "/*.txt"},             // a pattern only filters
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE("input \"" + c.input + "\"");
+    const ChooserResult got = run(c.input);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.result, 0);
+    EXPECT_EQ(got.path(), c.path);
+    EXPECT_EQ(got.cwd, scratch.root);
+    EXPECT_EQ(got.out + got.err, "");
+  }
+}
+
 // The path and its NUL must fit the 260 bytes of file_name: 259 bytes of
-// path are accepted, 260 are refused whole (never cut), also when it is the
-// default extension that makes the path too long.
-TEST_F(ChooserScripted, PathsLongerThan259BytesAreRefused) {
+// path are a choice; a longer one is never cut to a shorter name that might
+// exist: file_name gets its first 259 bytes, more than the open takes (256),
+// so the open refuses it (43) and names its start. Also when it is the
+// default extension that makes the path too long, and for a line longer
+// than any path.
+TEST_F(ChooserScripted, PathsLongerThan259BytesAreHandedOnTooLongForTheOpen) {
   const std::string folder = scratch.root + "/Dat";
   const std::size_t room = 259 - folder.size() - 1; // for the last component
   ASSERT_LE(room, 255u);
@@ -131,8 +155,18 @@ TEST_F(ChooserScripted, PathsLongerThan259BytesAreRefused) {
   expect_choice(run(fits + ".dat\n"), folder + "/" + fits + ".dat", folder);
   expect_choice(run(fits + "\n"), folder + "/" + fits + ".dat", folder);
   ASSERT_EQ((folder + "/" + fits + ".dat").size(), 259u);
-  expect_no_choice(run(over + ".dat\n"), scratch.root);
-  expect_no_choice(run(over + "\n"), scratch.root);
+  const std::string far(5000, 'y');
+  const std::pair<std::string, std::string> refused[] = {
+      {over + ".dat\n", folder + "/" + over + ".dat"},
+      {over + "\n", folder + "/" + over + ".dat"},
+      {far + ".dat\n", folder + "/" + far},
+  };
+  for (const auto &[input, path] : refused) {
+    const ChooserResult got = run(input);
+    EXPECT_EQ(got.result, 0);
+    EXPECT_EQ(got.path(), path.substr(0, 259));
+    EXPECT_EQ(got.cwd, scratch.root);
+  }
 }
 
 } // namespace

@@ -97,6 +97,11 @@ TEST_F(ChooserSignals, ControlCInTheProgramsDialogReportsEvent200) {
       << got.err;
   EXPECT_EQ(got.out, "");
   EXPECT_TRUE(child.terminal_modes_restored());
+  // The terminal is left at the start of a new line, not on the prompt's
+  // line, where an error report on the terminal would otherwise begin.
+  const std::string after_prompt =
+      got.screen.substr(got.screen.rfind("File name: "));
+  EXPECT_NE(after_prompt.find('\n'), std::string::npos) << after_prompt;
   EXPECT_FALSE(std::filesystem::exists(root + "/ssh.rez"));
   EXPECT_FALSE(std::filesystem::exists(root + "/Dat/ssh.rez"));
 }

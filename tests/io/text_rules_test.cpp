@@ -28,23 +28,29 @@ TEST(IoFileNames, FormedFromTheGivenText) {
   struct Case {
     std::string text;
     std::string name;
+    bool ends_in_blank; // refused: the blank is part of the name
   };
   std::string dialog(260, '\0'); // a dialog's buffer: path, NUL, zeros
   dialog.replace(0, 13, "/data/ssh.dat");
+  std::string blank_end(260, '\0');
+  blank_end.replace(0, 14, "/data/ssh.dat ");
   const Case cases[] = {
-      {"ssh.dat", "ssh.dat"},
-      {"  ssh.dat  ", "ssh.dat"},
-      {dialog, "/data/ssh.dat"},
-      {std::string(260, '\0'), ""}, // cancelled dialog
-      {"   ", ""},
-      {std::string("a b\0cd  ", 8), "a b"},    // an inner NUL ends it
-      {std::string("ab \0cd\0 \0", 9), "ab "}, // trailing NULs go first
-      {std::string("\0ab", 3), ""},            // NUL first: empty
-      {"dir with blanks/f ", "dir with blanks/f"},
+      {"ssh.dat", "ssh.dat", false},
+      {"  ssh.dat  ", "ssh.dat", false}, // a blank-filled field
+      {dialog, "/data/ssh.dat", false},
+      {std::string(260, '\0'), "", false}, // cancelled dialog
+      {"   ", "", false},
+      {std::string("a b\0cd  ", 8), "a b", false}, // an inner NUL ends it
+      {std::string("\0ab", 3), "", false},         // NUL first: empty
+      {std::string("  \0  ", 5), "", false},       // blanks only
+      {"dir with blanks/f ", "dir with blanks/f", false},
+      {blank_end, "/data/ssh.dat ", true},
+      {std::string("ab \0cd\0 \0", 9), "ab ", true},
   };
   for (const Case &c : cases) {
     const FormedName formed = form_file_name(c.text.data(), c.text.size());
     EXPECT_EQ(formed.name, c.name) << c.text;
+    EXPECT_EQ(formed.ends_in_blank, c.ends_in_blank) << c.text;
     EXPECT_FALSE(formed.too_long);
   }
   // Only the given length is looked at.

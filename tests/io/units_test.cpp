@@ -137,6 +137,25 @@ TEST(IoUnits, OpenFailuresAndTheirNumbers) {
   EXPECT_EQ(read_file(dir.file("plain")), "x");
 }
 
+// On this system "x.dat " and "x.dat" are two files: a chosen name that
+// ends in blanks is refused as unusable, never taken for the other file.
+TEST(IoUnits, ANameEndingInBlanksIsRefusedNotTrimmed) {
+  TempDir dir;
+  write_file(dir.file("x.dat"), "other file\n");
+  write_file(dir.file("x.dat "), "chosen file\n");
+  const ChildResult r = run_in_child([&] {
+    char file_name[260] = {}; // the dialog's buffer: path, NUL, zeros
+    const std::string path = dir.file("x.dat ");
+    std::memcpy(file_name, path.data(), path.size());
+    open_unit(kDataUnit, file_name, sizeof file_name, "OLD", "formatted");
+    ::_exit(0);
+  });
+  EXPECT_EQ(r.exit_status, 43);
+  EXPECT_EQ(first_line(r.err),
+            severe(43, "file name specification error, unit 2, file " +
+                           dir.file("x.dat ") + "\r\r\n"));
+}
+
 rlimit saved_limit;
 void restore_file_limit() { ::setrlimit(RLIMIT_NOFILE, &saved_limit); }
 
@@ -270,6 +289,34 @@ TEST(IoUnits, FirstWriteCutsALongerFile) {
   });
   EXPECT_EQ(fresh.exit_status, 0);
   EXPECT_EQ(read_file(dir.file("new.rez")), "");
+}
+
+// While a unit holds a file for writing, another open of it, in this
+// process or another, may read it but not write it: a second unit reads it
+// read-only, and the console sent to it by FOR_PRINT gets 47 instead of
+// writing over the report.
+TEST(IoUnits, AFileHeldForWritingIsOnlyReadByASecondOpen) {
+  TempDir dir;
+  write_file(dir.file("ssh.rez"), "old\r\n");
+  const ChildResult r = run_in_child([&] {
+    enter(dir);
+    open_named(kReportUnit, "ssh.rez", "unknown");
+    write_text(kReportUnit, "Date Extreme:");
+    UnitRecord &second = open_unit(kDataUnit, "ssh.rez", 7, "OLD", "formatted");
+    char buffer[64];
+    const long n = read_unit(second, buffer, sizeof buffer);
+    if (!second.read_only ||
+        std::string(buffer, n > 0 ? n : 0) != "Date Extreme:\r\n")
+      ::_exit(90);
+    close_unit(kDataUnit);
+    ::setenv("FOR_PRINT", "ssh.rez", 1);
+    write_text(kConsoleUnit, "Date Extreme:");
+  });
+  EXPECT_EQ(r.exit_status, 47);
+  EXPECT_EQ(first_line(r.err),
+            severe(47, "write to READONLY file, unit -1, file " +
+                           dir.file("ssh.rez") + "\r\r\n"));
+  EXPECT_EQ(read_file(dir.file("ssh.rez")), "Date Extreme:\r\n");
 }
 
 TEST(IoUnits, PipesAreNeverCut) {

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 extern "C" {}
 
@@ -251,18 +252,45 @@ TEST(DecimalOutputModes, MasksDecideTheLastDigit) {
 
 // Exact powers of ten: the stored power may lie on either side of the true
 // one, yet the digits are "1" and zeros with the right exponent in both
-// tiers and every digit count.
+// tiers and every digit count. In the other modes (never used by the
+// report) the 128-bit tier takes its digits as they come, one unit off in
+// the last digit at most: "1" and zeros ending in "1", or all nines with
+// the exponent one lower; but never "0" and nines, which a power stored
+// below the true one would leave as they come. Binary128 holds the powers
+// exactly up to 10^48; both signs.
 TEST(DecimalOutputSignificant, ExactPowersOfTen) {
-  double p = 1.0;
-  for (int k = 0; k <= 22; ++k, p *= 10) {
-    for (int n : {1, 5, 16, 17, 18, 20, 34, 37}) {
-      for (const DecimalDigits &d :
-           {significant_digit_conversion(p, n, DecimalRounding::nearest_even),
-            significant_digit_conversion(quad(p), n,
-                                         DecimalRounding::nearest_even)}) {
-        const std::string text = digits_of(d);
-        EXPECT_EQ(text, "1" + std::string(n - 1, '0')) << "1e" << k;
-        EXPECT_EQ(d.exponent, k + 1) << "1e" << k << " to " << n;
+  const DecimalRounding modes[] = {
+      DecimalRounding::nearest_even, DecimalRounding::toward_zero,
+      DecimalRounding::toward_minus, DecimalRounding::toward_plus,
+      DecimalRounding::nearest_away};
+  Quad p = 1;
+  for (int k = 0; k <= 48; ++k, p *= 10) {
+    for (int n : {1, 5, 16, 17, 18, 20, 28, 34, 37}) {
+      for (const DecimalRounding mode : modes) {
+        for (const Quad x : {p, -p}) {
+          std::vector<DecimalDigits> results = {
+              significant_digit_conversion(quad(x), n, mode)};
+          if (k <= 22)
+            results.push_back(
+                significant_digit_conversion(static_cast<double>(x), n, mode));
+          for (const DecimalDigits &d : results) {
+            SCOPED_TRACE("1e" + std::to_string(k) + " to " + std::to_string(n) +
+                         " digits, mode " +
+                         std::to_string(static_cast<int>(mode)) +
+                         (x < 0 ? ", negative" : ""));
+            const std::string text = digits_of(d);
+            const std::string exact = "1" + std::string(n - 1, '0');
+            if (mode == DecimalRounding::nearest_even || n <= 17) {
+              EXPECT_EQ(text, exact);
+              EXPECT_EQ(d.exponent, k + 1);
+            } else if (text == std::string(n, '9')) {
+              EXPECT_EQ(d.exponent, k);
+            } else {
+              EXPECT_EQ(text.substr(0, n - 1), exact.substr(0, n - 1));
+              EXPECT_EQ(d.exponent, k + 1);
+            }
+          }
+        }
       }
     }
   }

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -11,8 +12,21 @@ namespace {
 
 struct EventThread {
   ConsoleEventHandler handler;
+  TerminationRequestHandler on_termination;
   sigset_t waited; // the signals the thread takes, blocked everywhere
 };
+
+// After the handler: SIGTERM once more, now with its default action and
+// let through on this thread, so that the process ends by it.
+[[noreturn]] void end_by_sigterm() {
+  ::signal(SIGTERM, SIG_DFL);
+  sigset_t term;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  ::pthread_sigmask(SIG_UNBLOCK, &term, nullptr);
+  ::raise(SIGTERM);
+  ::_exit(128 + SIGTERM); // not reached
+}
 
 EventThread event_thread;
 std::atomic<bool> started{false};
@@ -33,6 +47,9 @@ void *wait_for_signals(void *) {
     case SIGHUP:
       event_thread.handler(ConsoleEvent::window_close);
       break;
+    case SIGTERM:
+      event_thread.on_termination();
+      end_by_sigterm();
     default:
       break;
     }
@@ -48,14 +65,18 @@ bool left_ignored(int signal_number) {
 
 } // namespace
 
-void start_console_event_thread(ConsoleEventHandler handler) {
+void start_console_event_thread(ConsoleEventHandler handler,
+                                TerminationRequestHandler on_termination) {
   if (started.exchange(true))
     return;
   event_thread.handler = handler;
+  event_thread.on_termination = on_termination;
   sigemptyset(&event_thread.waited);
   for (int signal_number : {SIGINT, SIGQUIT, SIGHUP})
     if (!left_ignored(signal_number))
       sigaddset(&event_thread.waited, signal_number);
+  if (on_termination != nullptr && !left_ignored(SIGTERM))
+    sigaddset(&event_thread.waited, SIGTERM);
   // Block first: from here on a signal that arrives stays pending until the
   // event thread takes it, even before that thread runs.
   ::pthread_sigmask(SIG_BLOCK, &event_thread.waited, nullptr);

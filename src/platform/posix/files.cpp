@@ -1,7 +1,9 @@
 #include "platform/files.hpp"
 #include "platform/posix/paths.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,49 +82,141 @@ OpenedFile failed_open(int error) {
 int open_retrying(const char *path, int flags) {
   int fd;
   do
-    fd = ::open(path, flags | O_CLOEXEC, 0666);
+    fd = ::open(path, flags | O_CLOEXEC | O_NOCTTY, 0666);
   while (fd < 0 && errno == EINTR);
   return fd;
 }
 
-// Fills in the file type of an open descriptor; refuses a directory.
-OpenedFile finish_open(int fd, bool read_only) {
-  OpenedFile file;
+bool access_refused(int error) {
+  return error == EACCES || error == EPERM || error == EROFS ||
+         error == ETXTBSY;
+}
+
+// The sharing of an open disk file, as an open-file-description lock on
+// the whole file: a read-write open takes a write lock (others may read,
+// which takes no lock, but not write), a read-only open that lets others
+// only read takes a read lock. The locks belong to the open file
+// description, so two opens in one process exclude each other as two
+// processes do, and the lock goes with the last descriptor of the open.
+enum class Sharing { held_by_other, shared, not_kept };
+
+Sharing share(int fd, bool for_writing) {
+  struct flock lock {};
+  lock.l_type = for_writing ? F_WRLCK : F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0; // to the end, however long the file grows
+  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0)
+    return Sharing::shared;
+  // EAGAIN or EACCES: another open holds it. Anything else (a file system
+  // without locks, ENOLCK): the file is used without sharing.
+  return errno == EAGAIN || errno == EACCES ? Sharing::held_by_other
+                                            : Sharing::not_kept;
+}
+
+enum class FileKind { missing, disk_file, folder, other };
+
+FileKind kind_of(const struct stat &st) {
+  if (S_ISREG(st.st_mode))
+    return FileKind::disk_file;
+  return S_ISDIR(st.st_mode) ? FileKind::folder : FileKind::other;
+}
+
+FileKind kind_of_path(const char *path) {
   struct stat st {};
-  const bool known = ::fstat(fd, &st) == 0;
-  if (known && S_ISDIR(st.st_mode)) {
+  return ::stat(path, &st) == 0 ? kind_of(st) : FileKind::missing;
+}
+
+FileKind kind_of_open(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 ? kind_of(st) : FileKind::other;
+}
+
+// A FIFO or a device, in one direction only. Falling back to reading, a
+// FIFO is opened without waiting for a writer.
+OpenedFile open_one_way(const char *path, FileDirection direction) {
+  const bool writing = direction == FileDirection::writing;
+  int fd = open_retrying(path, writing ? O_WRONLY : O_RDONLY);
+  bool read_only = !writing;
+  if (fd < 0 && writing && access_refused(errno)) {
+    fd = open_retrying(path, O_RDONLY | O_NONBLOCK);
+    read_only = true;
+    if (fd >= 0)
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  }
+  if (fd < 0)
+    return failed_open(errno);
+  if (kind_of_open(fd) == FileKind::folder) {
     ::close(fd);
     return failed_open(EISDIR);
   }
+  OpenedFile file;
   file.handle = fd;
   file.read_only = read_only;
-  file.disk_file = known && S_ISREG(st.st_mode);
+  return file;
+}
+
+// A disk file, opened read-write with `flags` (the creation bits); with
+// `read_only_fallback` an open refused for access reasons is made again
+// for reading only. See open_file for the sharing.
+OpenedFile open_shared(const char *path, int flags, FileDirection direction,
+                       bool read_only_fallback) {
+  int fd = open_retrying(path, flags);
+  bool read_only = false;
+  if (fd < 0 && read_only_fallback && access_refused(errno)) {
+    fd = open_retrying(path, O_RDONLY | (flags & O_CREAT));
+    read_only = true;
+  }
+  if (fd < 0)
+    return failed_open(errno);
+  switch (kind_of_open(fd)) {
+  case FileKind::folder:
+    ::close(fd);
+    return failed_open(EISDIR);
+  case FileKind::other: // it became a FIFO or a device since it was looked at
+    ::close(fd);
+    return open_one_way(path, direction);
+  case FileKind::missing:
+  case FileKind::disk_file:
+    break;
+  }
+  if (share(fd, !read_only) == Sharing::held_by_other && !read_only) {
+    // Held for writing elsewhere: read it, and let the holder write on.
+    ::close(fd);
+    fd = open_retrying(path, O_RDONLY);
+    if (fd < 0)
+      return failed_open(errno);
+    read_only = true;
+  }
+  // A read-only open that finds the file held for writing goes on, sharing
+  // it for reading and writing: only read access is asked for.
+  OpenedFile file;
+  file.handle = fd;
+  file.read_only = read_only;
+  file.disk_file = true;
   return file;
 }
 
 } // namespace
 
-OpenedFile open_file(const std::string &path, bool create) {
-  const int creation = create ? O_CREAT : 0;
-  int fd = open_retrying(path.c_str(), O_RDWR | creation);
-  if (fd >= 0)
-    return finish_open(fd, false);
-  const int first_error = errno;
-  const bool access_refused = first_error == EACCES || first_error == EPERM ||
-                              first_error == EROFS || first_error == ETXTBSY;
-  if (!access_refused)
-    return failed_open(first_error);
-  fd = open_retrying(path.c_str(), O_RDONLY | creation);
-  if (fd >= 0)
-    return finish_open(fd, true);
-  return failed_open(errno);
+OpenedFile open_file(const std::string &path, bool create,
+                     FileDirection direction) {
+  // A FIFO or device is never opened read-write: that alone could hold a
+  // FIFO's other end or wake a device. A name that is missing now but
+  // then shows up as one is caught after the open.
+  if (kind_of_path(path.c_str()) == FileKind::other)
+    return open_one_way(path.c_str(), direction);
+  return open_shared(path.c_str(), O_RDWR | (create ? O_CREAT : 0), direction,
+                     true);
 }
 
 OpenedFile open_file_for_writing(const std::string &path) {
-  const int fd = open_retrying(path.c_str(), O_WRONLY | O_CREAT);
-  if (fd >= 0)
-    return finish_open(fd, false);
-  return failed_open(errno);
+  if (kind_of_path(path.c_str()) == FileKind::other)
+    return open_one_way(path.c_str(), FileDirection::writing);
+  // Read access too: a failed write puts the old bytes back. A refused
+  // open is not retried for reading only: this file is only written.
+  return open_shared(path.c_str(), O_RDWR | O_CREAT, FileDirection::writing,
+                     false);
 }
 
 FileHandle open_for_appending(const std::string &path) {
@@ -147,19 +241,45 @@ long read_file(FileHandle file, char *buffer, std::size_t capacity) {
   }
 }
 
-bool cut_at_position(FileHandle file) {
-  const int fd = static_cast<int>(file);
-  const off_t end = ::lseek(fd, 0, SEEK_CUR);
-  return end >= 0 && ::ftruncate(fd, end) == 0;
-}
-
 bool close_file(FileHandle file) {
   // On Linux the descriptor is released even when close reports EINTR.
   return ::close(static_cast<int>(file)) == 0 || errno == EINTR;
 }
 
 void write_standard_error(std::string_view bytes) {
-  (void)write_all(STDERR_FILENO, bytes);
+  (void)store_whole(STDERR_FILENO, bytes, false);
+}
+
+void ensure_standard_handles() {
+  bool missing[3];
+  bool any = false;
+  for (int fd = 0; fd < 3; ++fd) {
+    missing[fd] = ::fcntl(fd, F_GETFD) < 0 && errno == EBADF;
+    any = any || missing[fd];
+  }
+  if (!any)
+    return;
+  // The stand-in is the reading end of a pipe without a writer: reading it
+  // gives end of input, writing to it fails with EBADF, as on a closed
+  // descriptor, and it needs no file (a closed /dev/null in a chroot).
+  // The pipe takes the lowest free numbers, so an end that landed on a
+  // missing standard descriptor is replaced (or kept) below.
+  int ends[2];
+  if (::pipe(ends) != 0)
+    return;
+  for (int fd = 0; fd < 3; ++fd)
+    if (missing[fd] && fd != ends[0])
+      ::dup2(ends[0], fd); // also replaces the writing end sitting there
+  if (ends[1] > 2)
+    ::close(ends[1]);
+  if (ends[0] > 2)
+    ::close(ends[0]);
+}
+
+void make_size_limit_a_write_failure() {
+  // The default action of SIGXFSZ ends the process; ignored, the write
+  // fails with EFBIG (after storing what fits below the limit).
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 void redirect_standard_error(const std::string &path) {
@@ -172,11 +292,28 @@ void redirect_standard_error(const std::string &path) {
 
 void exit_process_now(int status) { ::_exit(status); }
 
-bool write_all(FileHandle file, std::string_view bytes) {
-  const int fd = static_cast<int>(file);
+namespace {
+
+// Writes as much of `bytes` as the system takes; the count written.
+std::size_t write_counted(int fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+// Reads exactly `count` bytes at `offset`, or fails.
+bool read_exactly(int fd, char *buffer, std::size_t count, off_t offset) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fd, buffer + done, count - done,
+                              offset + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0)
@@ -184,6 +321,79 @@ bool write_all(FileHandle file, std::string_view bytes) {
     done += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+// Writes exactly `bytes` at `offset`, or fails.
+bool write_exactly(int fd, std::string_view bytes, off_t offset) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                               offset + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+} // namespace
+
+bool write_all(FileHandle file, std::string_view bytes) {
+  return write_counted(static_cast<int>(file), bytes) == bytes.size();
+}
+
+StoreResult store_whole(FileHandle file, std::string_view bytes,
+                        bool cut_after) {
+  const int fd = static_cast<int>(file);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    return write_all(file, bytes) ? StoreResult::stored : StoreResult::damaged;
+
+  // 1. Where the bytes go, and what the file holds there now. An appending
+  //    file takes them at its end, whatever the position says.
+  const int flags = ::fcntl(fd, F_GETFL);
+  const bool appending = flags >= 0 && (flags & O_APPEND) != 0;
+  const off_t old_length = st.st_size;
+  const off_t start = appending ? old_length : ::lseek(fd, 0, SEEK_CUR);
+  if (start < 0)
+    return StoreResult::restored; // nothing written
+  // A file opened for writing only cannot give its old bytes: only its
+  // length can be put back.
+  const bool readable = flags >= 0 && (flags & O_ACCMODE) != O_WRONLY;
+  const std::size_t at_risk =
+      start < old_length
+          ? static_cast<std::size_t>(std::min<off_t>(
+                static_cast<off_t>(bytes.size()), old_length - start))
+          : 0;
+  std::string overwritten;
+  if (readable && at_risk > 0) {
+    overwritten.resize(at_risk);
+    if (!read_exactly(fd, overwritten.data(), at_risk, start))
+      return StoreResult::restored; // nothing written: it could not be undone
+  }
+
+  // 2. The write, then the cut after it.
+  const std::size_t written = write_counted(fd, bytes);
+  bool whole = written == bytes.size();
+  if (whole && cut_after)
+    whole = ::ftruncate(fd, start + static_cast<off_t>(written)) == 0;
+  if (whole)
+    return StoreResult::stored;
+
+  // 3. Put back the old bytes where new ones went, then the old length.
+  //    Overwriting bytes a file already has needs no new room on a full
+  //    disk, and stays below a size limit the write itself got past.
+  const int error = errno;
+  const std::size_t replaced = std::min(written, at_risk);
+  bool back = replaced <= overwritten.size() &&
+              write_exactly(
+                  fd, std::string_view(overwritten).substr(0, replaced), start);
+  back = ::ftruncate(fd, old_length) == 0 && back;
+  back = ::lseek(fd, start, SEEK_SET) == start && back;
+  errno = error;
+  return back ? StoreResult::restored : StoreResult::damaged;
 }
 
 OpenFailure open_failure_of(int error) {

@@ -5,9 +5,9 @@
 //   2. a fatal error or a console event (Ctrl-C, Ctrl-\, hang-up): those
 //      signals are blocked and taken by the run's own signal thread, which
 //      reports them and calls the termination hooks; the dialog registers
-//      restore_terminal_modes as one of them;
-//   3. SIGTERM: a handler installed for the length of the session restores
-//      the modes and hands the signal on to the previous disposition, so a
+//      leave_terminal_session (modes, then a line end) as one of them;
+//   3. SIGTERM: a handler installed for the length of the session does the
+//      same and hands the signal on to the previous disposition, so a
 //      default SIGTERM still ends the process by that signal;
 //   4. SIGKILL: nothing can run; the shell's own terminal reset is all there
 //      is.
@@ -34,7 +34,7 @@ struct sigaction previous_sigterm;
 bool sigterm_handler_installed = false;
 
 void on_sigterm(int signal_number, siginfo_t *info, void *context) {
-  restore_terminal_modes();
+  leave_terminal_session();
   const struct sigaction &previous = previous_sigterm;
   if (previous.sa_flags & SA_SIGINFO) {
     previous.sa_sigaction(signal_number, info, context);
@@ -75,6 +75,16 @@ void restore_terminal_modes() {
   const int fd = session_fd.load();
   if (fd >= 0)
     tcsetattr(fd, TCSANOW, &saved_modes);
+}
+
+void leave_terminal_session() {
+  const int fd = session_fd.load();
+  if (fd < 0)
+    return;
+  tcsetattr(fd, TCSANOW, &saved_modes);
+  // The saved modes turn the line feed into CR LF where the terminal wants
+  // that; the descriptor was opened for reading and writing.
+  (void)!write(fd, "\n", 1);
 }
 
 bool open_terminal_session(TerminalSession &session) {

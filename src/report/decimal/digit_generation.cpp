@@ -93,11 +93,22 @@ DigitTail generate_digits(const BinaryOperand &x,
   if (c > kMax64BitTierDigits || !in_64bit_reach(k)) {
     // 128-bit tier: the digits of the exact product |x| * T(k), T(k) being
     // the rounded power; guard and sticky from what remains of it.
-    ScaledFraction y =
-        scaled_for(x, settled, ScaleTier::bits128,
-                   settled.tier == ScaleTier::bits128 ? ScalingPower{}
-                                                      : power_128bit_tier(k));
+    const ScalingPower p = settled.tier == ScaleTier::bits128
+                               ? ScalingPower{.exact = settled.exact}
+                               : power_128bit_tier(k);
+    ScaledFraction y = scaled_for(x, settled, ScaleTier::bits128, p);
     emit(y, c, digits);
+    // |x| >= 10^(N-1), so the exact y is at least 1/10. A first digit "0"
+    // means the power T(k), rounded down, took y below 1/10 (x a power of
+    // ten, or within 2^-123 of one): the exact y then lies less than 2^-127
+    // above 1/10, a sixteenth of a unit of the 37th digit, so its digits
+    // are "1" and zeros, where the computed ones are "0" and nines. One
+    // unit more gives them; what lies beyond them is taken as nothing,
+    // within the tier's one unit in the last digit.
+    if (c > 0 && digits[1] == '0' && !p.exact) {
+      increment_digits(digits, c);
+      return {false, false};
+    }
     return {guard_bit(y), sticky_bit(y)};
   }
 

@@ -1,0 +1,113 @@
+/* A preloaded library (LD_PRELOAD) that makes one file of a run of the real
+ * program misbehave, the way a disk that fills up or fails would. Built by
+ * the tests only; the program knows nothing of it.
+ *
+ * Settings, from the environment:
+ *   SSHSUM_FAULT_FILE   the last component of the file's path ("ssh.rez");
+ *                       a descriptor is matched by what /proc/self/fd says
+ *   SSHSUM_FAULT_AT     k: the k-th write() to that file (from 1) misbehaves
+ *   SSHSUM_FAULT_KIND   what happens there:
+ *     enospc  the write fails with ENOSPC, and so does every later one
+ *     eio     the write fails with EIO, and so does every later one
+ *     short   the write stores only the first half of its bytes; every
+ *             later write fails with ENOSPC (the disk filled up midway)
+ *     cut     the k-th ftruncate() of the file fails with EIO instead
+ *     pause   before the write, the file SSHSUM_FAULT_SIGNAL is created;
+ *             the write goes on once someone has removed it
+ *     pause-cut  the same before the k-th ftruncate() of the file
+ * Only write() and ftruncate() are touched: putting old bytes back with
+ * pwrite() and cutting back still work, as they do on a real full disk,
+ * where overwriting bytes a file already has needs no new room.
+ */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
+
+static int names_fault_file(int fd) {
+  const char *wanted = getenv("SSHSUM_FAULT_FILE");
+  if (wanted == NULL || *wanted == '\0')
+    return 0;
+  char link[64], target[4096];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = readlink(link, target, sizeof target - 1);
+  if (n <= 0)
+    return 0;
+  target[n] = '\0';
+  const char *slash = strrchr(target, '/');
+  return strcmp(slash ? slash + 1 : target, wanted) == 0;
+}
+
+static long fault_at(void) {
+  const char *at = getenv("SSHSUM_FAULT_AT");
+  return at ? strtol(at, NULL, 10) : 0;
+}
+
+static int kind_is(const char *kind) {
+  const char *set = getenv("SSHSUM_FAULT_KIND");
+  return set != NULL && strcmp(set, kind) == 0;
+}
+
+static long writes_seen = 0;  /* write() calls on the file so far */
+static long cuts_seen = 0;    /* ftruncate() calls on the file so far */
+static int failing_errno = 0; /* set once the disk is "full" */
+
+static void wait_until_released(void) {
+  const char *signal_file = getenv("SSHSUM_FAULT_SIGNAL");
+  if (signal_file == NULL)
+    return;
+  const int fd = open(signal_file, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0)
+    close(fd);
+  const struct timespec tick = {0, 10 * 1000 * 1000};
+  while (access(signal_file, F_OK) == 0)
+    nanosleep(&tick, NULL);
+}
+
+ssize_t write(int fd, const void *buffer, size_t count) {
+  static ssize_t (*real_write)(int, const void *, size_t);
+  if (real_write == NULL)
+    real_write =
+        (ssize_t(*)(int, const void *, size_t))dlsym(RTLD_NEXT, "write");
+  if (!names_fault_file(fd))
+    return real_write(fd, buffer, count);
+  ++writes_seen;
+  if (failing_errno != 0) {
+    errno = failing_errno;
+    return -1;
+  }
+  if (writes_seen != fault_at() || kind_is("cut") || kind_is("pause-cut"))
+    return real_write(fd, buffer, count);
+  if (kind_is("pause")) {
+    wait_until_released();
+    return real_write(fd, buffer, count);
+  }
+  if (kind_is("short") && count > 1) {
+    failing_errno = ENOSPC;
+    return real_write(fd, buffer, count / 2);
+  }
+  failing_errno = kind_is("eio") ? EIO : ENOSPC;
+  errno = failing_errno;
+  return -1;
+}
+
+int ftruncate(int fd, off_t length) {
+  static int (*real_ftruncate)(int, off_t);
+  if (real_ftruncate == NULL)
+    real_ftruncate = (int (*)(int, off_t))dlsym(RTLD_NEXT, "ftruncate");
+  if (names_fault_file(fd) && ++cuts_seen == fault_at()) {
+    if (kind_is("cut")) {
+      errno = EIO;
+      return -1;
+    }
+    if (kind_is("pause-cut"))
+      wait_until_released();
+  }
+  return real_ftruncate(fd, length);
+}
