@@ -2,14 +2,14 @@
 //
 // Steps for one typed name:
 //   1. "~" and "~/rest" become $HOME and $HOME/rest (when HOME is set);
-//   2. a name not starting with "/" is joined to the folder shown;
-//   3. the text is split at its last "/" into folder part and last
+//   2. a relative name is joined to the folder shown;
+//   3. the text is split at its last separator into folder part and last
 //      component; the folder part must resolve (realpath: symbolic links and
 //      "." and ".." are taken out) to an existing folder;
 //   4. an empty, "." or ".." last component, or one that is an existing
 //      folder, names a folder to open; one with "*" or "?" is a pattern;
 //   5. otherwise it is a file: ".dat" is appended when the last component
-//      has no "." at all, and the full path is the real folder, "/" and the
+//      has no "." at all, and the full path is the real folder, a separator and the
 //      last component. The file itself need not exist: opening it later
 //      reports a missing file.
 //   6. A full path of more than 259 bytes does not fit file_name with its
@@ -25,7 +25,8 @@ namespace sshsum {
 namespace {
 
 std::string expand_home(std::string_view typed) {
-  if (typed.empty() || typed[0] != '~' || (typed.size() > 1 && typed[1] != '/'))
+  if (typed.empty() || typed[0] != '~' ||
+      (typed.size() > 1 && !is_path_separator(typed[1])))
     return std::string(typed);
   const char *home = std::getenv("HOME");
   if (!home || !*home)
@@ -62,8 +63,8 @@ std::string_view trim_typed_line(std::string_view line) {
 
 std::string join_path(std::string_view folder, std::string_view name) {
   std::string path(folder);
-  if (path.empty() || path.back() != '/')
-    path += '/';
+  if (path.empty() || !is_path_separator(path.back()))
+    path += path_separator();
   path += name;
   return path;
 }
@@ -80,12 +81,18 @@ TypedName resolve_typed_name(std::string_view shown_folder,
 
   // Steps 1 and 2: the full text of the name.
   std::string full = expand_home(typed);
-  if (full[0] != '/')
+  if (path_root_length(full) == 0)
     full = join_path(shown_folder, full);
 
-  // Step 3: folder part and last component.
-  const auto slash = full.rfind('/');
-  const std::string folder_part = slash == 0 ? "/" : full.substr(0, slash);
+  // Step 3: folder part and last component; a separator that belongs to
+  // the root stays with the folder part.
+  std::size_t after = full.size(); // one past the last separator
+  while (after > 1 && !is_path_separator(full[after - 1]))
+    --after;
+  const std::size_t slash = after - 1;
+  const std::size_t root = path_root_length(full);
+  const std::string folder_part =
+      slash < root ? full.substr(0, root) : full.substr(0, slash);
   const std::string last = full.substr(slash + 1);
   const bool plain_name = !last.empty() && last != "." && last != ".." &&
                           last.find_first_of("*?") == std::string::npos;

@@ -45,7 +45,8 @@ struct TypedName {
 // Drops blanks, tabs, carriage returns and line feeds at both ends.
 std::string_view trim_typed_line(std::string_view line);
 
-// `folder` + "/" + `name`, without doubling the slash of the root.
+// `folder`, the system's separator and `name`, without doubling the
+// separator that ends a root.
 std::string join_path(std::string_view folder, std::string_view name);
 
 // True when `path` and its NUL fit the file_name field.

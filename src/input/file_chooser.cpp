@@ -4,9 +4,10 @@
 //   1. The title is the 80-character field up to its NUL; the dialog opens
 //      in "Dat" below the current directory (the current directory itself
 //      when there is no such folder) with "Data Files (*.dat)" selected.
-//   2. The desktop's file-open dialog is tried first when standard input is
-//      a terminal (or SSHSUM_CHOOSER=graphical); it is unavailable without
-//      a display or its library, or with SSHSUM_CHOOSER=terminal.
+//   2. The desktop's file-open dialog (on Windows the system's own) is
+//      tried first when standard input is a terminal or a console (or
+//      SSHSUM_CHOOSER=graphical); it is unavailable without a display or
+//      its library, or with SSHSUM_CHOOSER=terminal.
 //   3. Otherwise, with a terminal on standard input and a controlling
 //      terminal, the terminal dialog runs there; otherwise one line of
 //      standard input is the typed name (end of input or an empty line
@@ -109,12 +110,16 @@ DialogKind requested_dialog() {
 // The outcome for a path the desktop's dialog returned: the file in the
 // real path of its folder, which must exist.
 ChooserOutcome chosen_path_outcome(const std::string &path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos || slash + 1 == path.size())
+  std::size_t after = path.size(); // one past the last separator
+  while (after > 0 && !is_path_separator(path[after - 1]))
+    --after;
+  if (after == 0 || after == path.size())
     return {};
+  const std::size_t slash = after - 1;
+  const std::size_t root = path_root_length(path);
   std::string folder;
-  if (real_folder(slash == 0 ? "/" : path.substr(0, slash), folder) !=
-      TypedNameKind::folder)
+  if (real_folder(slash < root ? path.substr(0, root) : path.substr(0, slash),
+                  folder) != TypedNameKind::folder)
     return {};
   return {true, join_path(folder, std::string_view(path).substr(slash + 1)),
           folder};
@@ -129,7 +134,7 @@ std::optional<ChooserOutcome> run_desktop_dialog(std::string_view title,
   std::string_view extension = kDefaultExtension;
   extension.remove_prefix(1); // the dot
   const FileDialogResult result =
-      show_file_open_dialog({title, filters, folder, extension});
+      show_file_open_dialog({title, filters, folder, extension, "Dat"});
   switch (result.status) {
   case FileDialogStatus::chosen:
     return chosen_path_outcome(result.path);
@@ -176,7 +181,9 @@ std::string initial_folder() {
   std::string folder;
   if (!current_directory(folder)) {
     const char *home = std::getenv("HOME");
-    return home && home[0] == '/' ? home : "/";
+    return home && path_root_length(home) > 0
+               ? std::string(home)
+               : std::string(1, path_separator());
   }
   std::string dat;
   if (real_folder(join_path(folder, "Dat"), dat) == TypedNameKind::folder)

@@ -1,8 +1,10 @@
 #include "io/console_events.hpp"
 
+#include "io/environment.hpp"
 #include "io/error_report.hpp"
 #include "io/run_ending.hpp"
 #include "io/units.hpp"
+#include "platform/error_dialogs.hpp"
 #include "platform/files.hpp"
 #include "platform/stack_walk.hpp"
 
@@ -21,6 +23,9 @@ std::string_view console_event_name(ConsoleEvent event) {
 }
 
 void install_console_event_handler() {
+  // A console program: none of the system's own error boxes.
+  if (switch_is_on("FOR_NOERROR_DIALOGS"))
+    suppress_error_dialogs();
   prepare_stack_walk();
   start_console_event_thread(on_console_event, on_termination_request);
 }

@@ -20,6 +20,7 @@ std::string_view console_event_name(ConsoleEvent event);
 // inherits, and starts the thread that takes them. Signals that were left
 // ignored by the parent (nohup) stay ignored. SIGPIPE is ignored from here
 // on, so that a write to a closed pipe is error 38.
+// With FOR_NOERROR_DIALOGS on, the system shows none of its error boxes.
 void install_console_event_handler();
 
 // Ends the run on `event`: runs the termination hooks, writes report 200

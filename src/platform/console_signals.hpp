@@ -5,6 +5,9 @@
 // On POSIX systems they are the terminal's signals: SIGINT (Ctrl-C),
 // SIGQUIT (the terminal's Ctrl-\) and SIGHUP (the terminal went away); the
 // same thread takes SIGTERM, the request to end.
+// On Windows they are the console's control events, taken by a routine
+// that SetConsoleCtrlHandler registers; the system runs it on a thread of
+// its own.
 
 namespace sshsum {
 
@@ -38,9 +41,10 @@ using TerminationRequestHandler = void (*)();
 void start_console_event_thread(ConsoleEventHandler handler,
                                 TerminationRequestHandler on_termination);
 
-// The exit status after the event: 130 for control-C (the shell's status of
-// an interrupted program: a run aborted before its report must not look
-// successful), 1 for control-BREAK, 2 for window-CLOSE.
+// The exit status after the event: for control-C 130 on POSIX systems (the
+// shell's status of an interrupted program) and STATUS_CONTROL_C_EXIT
+// (0xC000013A) on Windows, since a run aborted before its report must not
+// look successful; 1 for control-BREAK, 2 for window-CLOSE.
 int console_event_exit_status(ConsoleEvent event);
 
 // For a child process between fork and exec: gives SIGINT, SIGQUIT, SIGHUP,

@@ -24,6 +24,12 @@ struct FileDialogRequest {
   std::string_view initial_folder;    // absolute; empty: the dialog chooses
   std::string_view default_extension; // without its dot ("dat"); added to a
                                       // typed name that has none
+  // The folder below the current directory that the Windows dialog opens
+  // in ("Dat"): it forms its starting folder itself, from the current
+  // directory's text, a backslash, this name and a backslash (at a drive's
+  // root the text already ends in a backslash: two in a row), and uses
+  // `initial_folder` only when the name is empty.
+  std::string_view start_subfolder = {};
 };
 
 enum class FileDialogStatus {

@@ -18,9 +18,11 @@ bool current_directory(std::string &folder);
 bool change_directory(const std::string &folder);
 
 // A hold on the current directory of one moment, to come back to it even
-// when its path has changed meanwhile.
+// when its path has changed meanwhile (on Windows, where a folder cannot be
+// entered by handle, its path of that moment).
 struct SavedDirectory {
   int handle = -1;
+  std::string path;
 };
 SavedDirectory save_current_directory();
 // Makes the saved directory current again (when it still exists) and lets
@@ -28,6 +30,18 @@ SavedDirectory save_current_directory();
 void return_to_directory(SavedDirectory &saved);
 // Lets go of the hold without moving.
 void release_directory(SavedDirectory &saved);
+
+// Paths as this system writes them: the separator it puts between names
+// ('/' on POSIX systems, a backslash on Windows) and the characters it
+// takes as separators ('/'; on Windows the backslash as well).
+char path_separator();
+bool is_path_separator(char c);
+
+// The length of the root that starts `path`, 0 for a relative path: "/" on
+// POSIX systems; on Windows a drive's root ("C:" and a separator), a UNC
+// share (two separators, server, separator, share, separator) or a lone
+// separator (the root of the current drive).
+std::size_t path_root_length(std::string_view path);
 
 // True when `path` names an existing folder (a link counts as what it
 // points to).

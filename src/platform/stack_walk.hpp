@@ -1,7 +1,7 @@
 #pragma once
 
-// The stack walk of the calling thread on Linux, for the traceback of an
-// error report.
+// The stack walk of the calling thread, for the traceback of an error
+// report.
 
 #include <cstdint>
 #include <string>
@@ -12,7 +12,8 @@ namespace sshsum {
 // One active call: the module that holds its code address and the address
 // relative to that module's load address (what `addr2line -e MODULE`
 // takes; absolute addresses change from run to run under address-space
-// randomisation).
+// randomisation). On 32-bit Windows the address is the absolute one, which
+// fits the traceback's eight hexadecimal digits.
 struct StackFrame {
   std::string module;     // file name of the module, without its folder
   std::uintptr_t address; // relative to the module's load address

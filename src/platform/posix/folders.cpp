@@ -41,6 +41,14 @@ void release_directory(SavedDirectory &saved) {
   saved.handle = -1;
 }
 
+char path_separator() { return '/'; }
+
+bool is_path_separator(char c) { return c == '/'; }
+
+std::size_t path_root_length(std::string_view path) {
+  return !path.empty() && path.front() == '/' ? 1 : 0;
+}
+
 bool is_folder(const std::string &path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);

@@ -8,6 +8,13 @@ namespace sshsum {
 CpuIdentification read_cpu_identification() {
   CpuIdentification id;
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+#if defined(__i386__)
+  // A 32-bit processor may predate the identification instruction (the ID
+  // flag of EFLAGS tells); __get_cpuid_max is 0 then, and also when the
+  // highest leaf is 0, which the classification rates the same.
+  if (__get_cpuid_max(0, nullptr) == 0)
+    return id;
+#endif
   // Every x86-64 processor has the identification instruction; the flag
   // exists for the classification's sake.
   id.cpuid_available = true;
