@@ -4,7 +4,9 @@
 #include "io/file_names.hpp"
 #include "io/record_terminators.hpp"
 #include "io/units.hpp"
+#if !defined(_WIN32)
 #include "platform/posix/paths.hpp"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -77,6 +79,7 @@ TEST(IoFileNames, LongerThan256IsRefusedNotCut) {
   EXPECT_EQ(formed.name, name256);
 }
 
+#if !defined(_WIN32) // the POSIX files layer's path rules and reasons
 TEST(IoPaths, NormalisedLexically) {
   struct Case {
     const char *name;
@@ -110,6 +113,7 @@ TEST(IoPaths, OpenFailureReasons) {
   for (const auto &[error, number] : cases)
     EXPECT_EQ(open_error_number(open_failure_of(error)), number) << error;
 }
+#endif
 
 TEST(IoEnvironment, SwitchValues) {
   const std::pair<const char *, bool> cases[] = {

@@ -1,0 +1,226 @@
+// The Windows build's error paths and environment switches, on the built
+// sshsum.exe under Wine: each run in a scratch folder holding Dat\ssh.dat
+// (the "same_file" fixture), the name typed on standard input.
+
+#include "platform/win32/program_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace sshsum::test {
+namespace {
+
+const fs::path kFixture = fs::path(windows_path(SSHSUM_SOURCE_DIR)) /
+                          "tests" / "e2e" / "fixtures" / "same_file";
+
+std::string expected_stdout() {
+  return read_file((kFixture / "expected_stdout").string());
+}
+
+// The extremes block: the report's first three lines.
+std::string extremes_block() {
+  const std::string report = expected_stdout();
+  std::size_t end = 0;
+  for (int line = 0; line < 3; ++line)
+    end = report.find('\n', end) + 1;
+  return report.substr(0, end);
+}
+
+struct Tree {
+  ScratchFolder scratch;
+  std::string root = scratch.file("run");
+  std::string dat = root + "\\Dat";
+  std::string rez = dat + "\\ssh.rez";
+  Tree() { fs::copy(kFixture / "tree", root, fs::copy_options::recursive); }
+  ProgramRun run(const std::string &typed = "ssh\n") const {
+    ProgramRun r;
+    r.folder = root;
+    r.input = typed;
+    return r;
+  }
+};
+
+TEST(WindowsProgram, ReportFileIsAFolderIsError9) {
+  Tree tree;
+  ASSERT_TRUE(CreateDirectoryA(tree.rez.c_str(), nullptr));
+  const ProgramResult r = run_sshsum(tree.run());
+  EXPECT_EQ(r.status, 9u);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(check_report_layout(
+                r.err, "forrtl: severe (9): permission to access file "
+                       "denied, unit 1, file " + tree.rez),
+            "");
+}
+
+TEST(WindowsProgram, NameTheSystemRefusesIsError43) {
+  Tree tree;
+  const ProgramResult r = run_sshsum(tree.run("a<b.dat\n"));
+  EXPECT_EQ(r.status, 43u);
+  EXPECT_EQ(first_line(r.err),
+            "forrtl: severe (43): file name specification error, unit 2, "
+            "file " + tree.dat + "\\a<b.dat");
+  EXPECT_FALSE(file_exists(tree.rez));
+}
+
+// A report file the program may only read: the extremes block reaches the
+// console, the first write to unit 1 is error 47 and the file keeps its
+// bytes. Read-only by its attribute, or held by another process that lets
+// others only read.
+TEST(WindowsProgram, ReadOnlyReportFileIsError47) {
+  for (const bool by_sharing : {false, true}) {
+    Tree tree;
+    if (!by_sharing && !read_only_attribute_holds(tree.scratch)) {
+      std::printf("the read-only attribute does not hold here: not tested\n");
+      continue;
+    }
+    write_file(tree.rez, "old report\r\n");
+    HANDLE holder = INVALID_HANDLE_VALUE;
+    if (by_sharing)
+      holder = CreateFileA(tree.rez.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    else
+      SetFileAttributesA(tree.rez.c_str(), FILE_ATTRIBUTE_READONLY);
+    const ProgramResult r = run_sshsum(tree.run());
+    if (holder != INVALID_HANDLE_VALUE)
+      CloseHandle(holder);
+    EXPECT_EQ(r.status, 47u) << by_sharing;
+    EXPECT_EQ(r.out, extremes_block()) << by_sharing;
+    EXPECT_EQ(first_line(r.err),
+              "forrtl: severe (47): write to READONLY file, unit 1, file " +
+                  tree.rez)
+        << by_sharing;
+    EXPECT_EQ(read_file(tree.rez), "old report\r\n") << by_sharing;
+  }
+}
+
+// A data file that another process holds open for writing, sharing reading
+// and writing: the sharing retry opens it for reading, and the run
+// completes.
+TEST(WindowsProgram, DataFileHeldByAWriterIsReadAfterTheSharingRetry) {
+  Tree tree;
+  const std::string data = tree.dat + "\\ssh.dat";
+  const HANDLE writer = CreateFileA(
+      data.c_str(), GENERIC_READ | GENERIC_WRITE,
+      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+      FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  const ProgramResult r = run_sshsum(tree.run());
+  CloseHandle(writer);
+  EXPECT_EQ(r.status, 0u);
+  EXPECT_EQ(r.out, expected_stdout());
+  EXPECT_EQ(r.err, "");
+}
+
+// Standard output is a pipe nobody reads: the console unit's first record
+// fails, error 38 on the console unit ("CONOUT$", unit -1), after
+// "ssh.rez" was created.
+TEST(WindowsProgram, FailedConsoleWriteIsError38) {
+  Tree tree;
+  ProgramRun run = tree.run();
+  run.output = OutputTo::closed_pipe;
+  const ProgramResult r = run_sshsum(run);
+  EXPECT_EQ(r.status, 38u);
+  EXPECT_EQ(check_report_layout(
+                r.err, "forrtl: severe (38): error during write, unit -1, "
+                       "file CONOUT$"),
+            "");
+  EXPECT_EQ(read_file(tree.rez), "");
+}
+
+// Standard output a pipe that is read: the report's bytes unchanged, as
+// for a file.
+TEST(WindowsProgram, PipeGetsTheReportUnchanged) {
+  Tree tree;
+  ProgramRun run = tree.run();
+  run.output = OutputTo::pipe;
+  const ProgramResult r = run_sshsum(run);
+  EXPECT_EQ(r.status, 0u);
+  EXPECT_EQ(r.out, expected_stdout());
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(WindowsProgram, ForPrintSendsTheConsoleRecordsToAFile) {
+  Tree tree;
+  ProgramRun run = tree.run();
+  const std::string print = tree.scratch.file("print.txt");
+  write_file(print, std::string(2000, '#'));
+  run.environment["FOR_PRINT"] = print;
+  const ProgramResult r = run_sshsum(run);
+  EXPECT_EQ(r.status, 0u);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(read_file(print), expected_stdout()); // replaced from its start
+}
+
+// The switches of the error report, on a cancelled choice (error 29 with
+// an empty name).
+TEST(WindowsProgram, ErrorReportSwitches) {
+  const std::string line = "forrtl: severe (29): file not found, unit 2, file ";
+  {
+    Tree tree;
+    ProgramRun run = tree.run("\n");
+    run.environment["FOR_DISABLE_STACK_TRACE"] = "yes";
+    const ProgramResult r = run_sshsum(run);
+    EXPECT_EQ(r.status, 29u);
+    EXPECT_EQ(r.err, line + "\r\r\n");
+  }
+  {
+    Tree tree;
+    ProgramRun run = tree.run("\n");
+    run.environment["FOR_DISABLE_STACK_TRACE"] = "0";
+    const ProgramResult r = run_sshsum(run);
+    EXPECT_EQ(check_report_layout(r.err, line), "");
+  }
+  {
+    // The log file gets the same report; the display is off.
+    Tree tree;
+    ProgramRun run = tree.run("\n");
+    const std::string log = tree.scratch.file("diagnostic.log");
+    write_file(log, "earlier\r\n");
+    run.environment["FOR_DIAGNOSTIC_LOG_FILE"] = log;
+    run.environment["FOR_DISABLE_DIAGNOSTIC_DISPLAY"] = "Y";
+    const ProgramResult r = run_sshsum(run);
+    EXPECT_EQ(r.status, 29u);
+    EXPECT_EQ(r.err, "");
+    const std::string logged = read_file(log);
+    ASSERT_EQ(logged.rfind("earlier\r\n", 0), 0u);
+    EXPECT_EQ(check_report_layout(logged.substr(9), line), "");
+  }
+  {
+    // FORT0: standard error appends to the file it names.
+    Tree tree;
+    ProgramRun run = tree.run("\n");
+    const std::string fort0 = tree.scratch.file("fort0.txt");
+    write_file(fort0, "before\r\n");
+    run.environment["FORT0"] = fort0;
+    const ProgramResult r = run_sshsum(run);
+    EXPECT_EQ(r.status, 29u);
+    EXPECT_EQ(r.err, "");
+    const std::string appended = read_file(fort0);
+    ASSERT_EQ(appended.rfind("before\r\n", 0), 0u);
+    EXPECT_EQ(check_report_layout(program_lines(appended.substr(8)), line),
+              "");
+  }
+}
+
+// The traceback names the modules as Windows knows them: the program's
+// own frames first, the system's start-up code last.
+TEST(WindowsProgram, TracebackNamesTheModules) {
+  Tree tree;
+  const ProgramResult r = run_sshsum(tree.run("\n"));
+  ASSERT_EQ(r.status, 29u);
+  const std::size_t header = r.err.find("Image ");
+  ASSERT_NE(header, std::string::npos);
+  const std::string frames = r.err.substr(r.err.find('\n', header) + 1);
+  EXPECT_EQ(frames.rfind("sshsum.exe         ", 0), 0u) << frames;
+  EXPECT_NE(frames.find("\nkernel32.dll       "), std::string::npos)
+      << frames;
+}
+
+} // namespace
+} // namespace sshsum::test
