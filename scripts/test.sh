@@ -1,12 +1,31 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite through CTest.
-# Usage: scripts/test.sh [--sanitize | --target aarch64]
+# Usage: scripts/test.sh [--sanitize | --target aarch64 | --target windows]
 #   --sanitize        ASan + UBSan build in build-sanitize/
 #   --target aarch64  64-bit ARM cross build in build-aarch64/, the tests
 #                     under qemu-user
+#   --target windows  32- and 64-bit Windows cross builds in
+#                     build-windows-i686/ and build-windows-x86_64/, the
+#                     tests under Wine in one fresh Wine prefix
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-if [ "${1:-}" = "--target" ] && [ "${2:-}" = "aarch64" ]; then
+if [ "${1:-}" = "--target" ] && [ "${2:-}" = "windows" ]; then
+  bash "$root/scripts/setup-deps.sh" --target windows
+  # One Wine prefix for the run, made once before the builds (their test
+  # discovery runs the tests under Wine), removed at the end.
+  WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/sshsum-wine.XXXXXX")
+  export WINEPREFIX
+  trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX" "$WINEPREFIX.lock"' EXIT
+  "$root/scripts/wine-run.sh" --version >/dev/null
+  for arch in i686 x86_64; do
+    build=$root/build-windows-$arch
+    cmake -S "$root" -B "$build" -G Ninja \
+      --toolchain "$root/cmake/toolchains/mingw-w64-$arch.cmake" >/dev/null
+    cmake --build "$build" -j "$(nproc)"
+    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" </dev/null
+  done
+  exit 0
+elif [ "${1:-}" = "--target" ] && [ "${2:-}" = "aarch64" ]; then
   bash "$root/scripts/setup-deps.sh" --target aarch64
   build=$root/build-aarch64
   cmake -S "$root" -B "$build" -G Ninja \

@@ -317,7 +317,7 @@ TEST(ReaderTable, NoMemoryForTheBufferIsError41) {
   MemorySource source{reinterpret_cast<const std::uint8_t *>(text.data()),
                       text.size()};
   RecordInput in(ByteSource{fuzzing::read_memory, &source},
-                 std::size_t{1} << 62);
+                 std::size_t{1} << (sizeof(std::size_t) == 8 ? 62 : 31));
   double values[kValuesPerRecord] = {};
   EXPECT_EQ(read_column(in, values, kX87Nearest53), 41);
   EXPECT_EQ(values[0], 0.0);

@@ -78,8 +78,10 @@ TEST(IoTraceback, ColumnsAsLaidOut) {
   EXPECT_EQ(traceback_line({"a_rather_long_module_name.so", 0xabc}),
             "a_rather_long_mod  00000ABC  Unknown               Unknown  "
             "Unknown\n");
+#if UINTPTR_MAX > 0xFFFFFFFFu // addresses wider than 32 bits
   EXPECT_EQ(traceback_line({"x", 0x123456789AULL}).substr(0, 31),
             "x                  123456789A  ");
+#endif
 }
 
 TEST(IoTraceback, InnermostFirstAndAbnormalEnd) {

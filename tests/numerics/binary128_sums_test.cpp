@@ -116,7 +116,7 @@ TEST_P(NumericsBinary128Sums, ExactSumsOfScaledIntegers) {
   std::mt19937_64 rng(16);
   for (int trial = 0; trial < 5; ++trial) {
     auto data = dataset_of(0.0);
-    __int128 total = 0;
+    std::int64_t total = 0; // |total| < 7680 * 2^40 < 2^53
     for (int n = 0; n < kDatasetSize; ++n) {
       const std::int64_t k =
           static_cast<std::int64_t>(rng() >> 24) * (rng() & 1 ? 1 : -1);

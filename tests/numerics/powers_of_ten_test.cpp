@@ -59,10 +59,11 @@ TEST(PowersOfTen, ExactEntriesAreExact) {
   // 10^k for k <= 27 is exact at 64 bits, 10^55 at 128 bits: shifting the
   // significand back must reproduce 5^k times a power of two with no bits
   // lost, i.e. significand = 5^k << (63 - bitlength(5^k) + 1).
-  unsigned __int128 five = 1;
+  // 5^27 < 2^63: 64 bits hold every 5^k and its shifted form.
+  std::uint64_t five = 1;
   for (int k = 0; k <= 27; ++k) {
     const Power64 p = power_of_ten_64(k);
-    unsigned __int128 v = five;
+    std::uint64_t v = five;
     int shift = 0;
     while ((v >> 63) == 0) {
       v <<= 1;

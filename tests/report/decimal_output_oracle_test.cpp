@@ -7,6 +7,7 @@
 // correctly rounded ones or differ by one unit in the last digit; the test
 // counts how often they differ and prints the figure.
 
+#include "numerics/wide_integer.hpp"
 #include "report/decimal/decimal_output.hpp"
 
 #include "support/quad.hpp"
@@ -28,7 +29,9 @@ extern "C" {}
 namespace sshsum {
 namespace {
 
-using u128 = unsigned __int128;
+// The 128-bit integers of the test's own bookkeeping: the compiler's type,
+// or the two-word one on a target without it (32-bit x86).
+using u128 = UInt128;
 
 struct Decimal {
   std::string digits; // significant digits, first one nonzero
@@ -75,7 +78,7 @@ Decimal ours(Quad x, int n) {
 u128 integer_of(const std::string &digits) {
   u128 v = 0;
   for (char c : digits)
-    v = v * 10 + static_cast<unsigned>(c - '0');
+    v = v * u128{10} + u128{static_cast<std::uint64_t>(c - '0')};
   return v;
 }
 
@@ -87,13 +90,13 @@ int units_apart(const Decimal &a, const Decimal &b) {
   u128 va = integer_of(a.digits);
   u128 vb = integer_of(b.digits);
   if (a.exponent == b.exponent + 1)
-    va *= 10;
+    va *= u128{10};
   else if (b.exponent == a.exponent + 1)
-    vb *= 10;
+    vb *= u128{10};
   else if (a.exponent != b.exponent)
     return -1;
   const u128 diff = va > vb ? va - vb : vb - va;
-  return diff > 1 ? -1 : static_cast<int>(diff);
+  return diff > u128{1} ? -1 : static_cast<int>(low_word(diff));
 }
 
 struct Tally {
@@ -187,10 +190,13 @@ std::vector<Quad> binary128_values(std::mt19937_64 &rng) {
     v.push_back(quad_nextafter(p, 2 * p));
   }
   for (int i = 0; i < 2000; ++i) {
-    const u128 m =
-        ((static_cast<u128>(rng()) << 64 | rng()) >> (15 + rng() % 100)) | 1;
-    v.push_back(
-        quad_ldexp(static_cast<Quad>(m), -static_cast<int>(rng() % 100)));
+    const std::uint64_t high = rng(), low = rng();
+    const u128 m = (make_uint128(high, low) >> static_cast<int>(15 + rng() % 100)) |
+                   u128{1};
+    // At most 113 bits: the two words' sum is exact in binary128.
+    const Quad q = quad_ldexp(static_cast<Quad>(high_word(m)), 64) +
+                   static_cast<Quad>(low_word(m));
+    v.push_back(quad_ldexp(q, -static_cast<int>(rng() % 100)));
   }
   return v;
 }

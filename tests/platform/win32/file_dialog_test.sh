@@ -12,6 +12,9 @@
 #   3. From the root of a drive (Wine's drive Q: made the scratch folder)
 #      the initial folder is "Q:\\Dat\" with two backslashes; the dialog
 #      still opens in Dat and "ssh" chooses Q:\Dat\ssh.dat.
+# The test runs alone (RUN_SERIAL): the Wine prefix's processes, among them
+# the desktop process that holds the display, are ended before and after
+# it, so that the dialog's display is the only one they know.
 # Usage: file_dialog_test.sh SSHSUM.EXE   (exit 77: no Xvfb or xdotool)
 set -euo pipefail
 exe=$(realpath "$1")
@@ -24,7 +27,11 @@ done
 fixture=$root/tests/e2e/fixtures/same_file
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/sshsum-dialog.XXXXXX")
 xvfb=
+export WINEPREFIX=${WINEPREFIX:-${TMPDIR:-/tmp}/sshsum-wine-$(id -u)}
+stop_wine() { wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true; }
+stop_wine
 cleanup() {
+  stop_wine
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
   rm -f "${drive_link:-}"
   rm -rf "$scratch"
@@ -120,7 +127,7 @@ check "error line after Escape" "$(printf 'forrtl: severe (29): file not found, 
 # 3. The root of a drive.
 rm -rf "$scratch/run"
 cp -r "$fixture/tree" "$scratch/run"
-prefix=${WINEPREFIX:-${TMPDIR:-/tmp}/sshsum-wine-$(id -u)}
+prefix=$WINEPREFIX
 drive_link=
 for letter in q r s t u v w; do
   if [ ! -e "$prefix/dosdevices/$letter:" ]; then
