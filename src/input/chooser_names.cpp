@@ -9,8 +9,8 @@
 //   4. an empty, "." or ".." last component, or one that is an existing
 //      folder, names a folder to open; one with "*" or "?" is a pattern;
 //   5. otherwise it is a file: ".dat" is appended when the last component
-//      has no "." at all, and the full path is the real folder, a separator and the
-//      last component. The file itself need not exist: opening it later
+//      has no "." at all, and the full path is the real folder, a separator and
+//      the last component. The file itself need not exist: opening it later
 //      reports a missing file.
 //   6. A full path of more than 259 bytes does not fit file_name with its
 //      NUL: the name is refused whole, never cut.

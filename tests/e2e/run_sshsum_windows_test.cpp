@@ -41,7 +41,8 @@ std::vector<std::string> fixture_names() {
 // path written as Windows writes it.
 std::string expected_error_line(const fs::path &fixture,
                                 const std::string &root) {
-  std::string line = trimmed(read_file((fixture / "expected_stderr_first").string()));
+  std::string line =
+      trimmed(read_file((fixture / "expected_stderr_first").string()));
   const std::size_t at = line.find("{ROOT}");
   if (at == std::string::npos)
     return line;
@@ -68,8 +69,8 @@ TEST_P(WindowsEndToEnd, ReportAndFilesMatchExpectation) {
   run.input = read_file((fixture / "stdin").string());
   const ProgramResult r = run_sshsum(run);
 
-  EXPECT_EQ(r.status,
-            static_cast<DWORD>(std::stoi(read_file((fixture / "expected_status").string()))));
+  EXPECT_EQ(r.status, static_cast<DWORD>(std::stoi(
+                          read_file((fixture / "expected_status").string()))));
   EXPECT_EQ(r.out, read_file((fixture / "expected_stdout").string()));
   EXPECT_EQ(first_line(r.err), expected_error_line(fixture, root));
   if (fs::exists(fixture / "expected_rez")) {
@@ -90,7 +91,7 @@ TEST_P(WindowsEndToEnd, ReportAndFilesMatchExpectation) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, WindowsEndToEnd,
                          ::testing::ValuesIn(fixture_names()),
-                         [](const auto &info) { return info.param; });
+                         [](const auto &fixture) { return fixture.param; });
 
 } // namespace
 } // namespace sshsum::test

@@ -191,8 +191,9 @@ std::vector<Quad> binary128_values(std::mt19937_64 &rng) {
   }
   for (int i = 0; i < 2000; ++i) {
     const std::uint64_t high = rng(), low = rng();
-    const u128 m = (make_uint128(high, low) >> static_cast<int>(15 + rng() % 100)) |
-                   u128{1};
+    const u128 m =
+        (make_uint128(high, low) >> static_cast<int>(15 + rng() % 100)) |
+        u128{1};
     // At most 113 bits: the two words' sum is exact in binary128.
     const Quad q = quad_ldexp(static_cast<Quad>(high_word(m)), 64) +
                    static_cast<Quad>(low_word(m));

@@ -25,7 +25,9 @@ bool change_directory(const std::string &folder) {
 }
 
 SavedDirectory save_current_directory() {
-  return {::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)};
+  SavedDirectory saved;
+  saved.handle = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return saved;
 }
 
 void return_to_directory(SavedDirectory &saved) {

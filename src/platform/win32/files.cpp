@@ -125,8 +125,8 @@ OpenedFile open_file(const std::string &path, bool create) {
   if (first_error == ERROR_ACCESS_DENIED || first_error == ERROR_WRITE_PROTECT)
     handle = create_file(path, GENERIC_READ, FILE_SHARE_READ, disposition);
   else if (first_error == ERROR_SHARING_VIOLATION)
-    handle = create_file(path, GENERIC_READ,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE, disposition);
+    handle = create_file(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         disposition);
   else
     return failed_open(first_error);
   if (handle != INVALID_HANDLE_VALUE)
@@ -162,8 +162,8 @@ OpenedFile standard_output() {
 
 long read_file(FileHandle file, char *buffer, std::size_t capacity) {
   DWORD count = 0;
-  const DWORD asked = capacity > MAXDWORD / 2 ? MAXDWORD / 2
-                                              : static_cast<DWORD>(capacity);
+  const DWORD asked =
+      capacity > MAXDWORD / 2 ? MAXDWORD / 2 : static_cast<DWORD>(capacity);
   if (ReadFile(handle_of(file), buffer, asked, &count, nullptr))
     return static_cast<long>(count);
   // The writer of a pipe has closed it: the end of the input.
@@ -176,9 +176,9 @@ bool write_all(FileHandle file, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
       const std::size_t left = bytes.size() - done;
-      const int n = _write(1, bytes.data() + done,
-                           static_cast<unsigned>(left > 0x10000 ? 0x10000
-                                                                : left));
+      const int n =
+          _write(1, bytes.data() + done,
+                 static_cast<unsigned>(left > 0x10000 ? 0x10000 : left));
       if (n <= 0)
         return false;
       done += static_cast<std::size_t>(n);

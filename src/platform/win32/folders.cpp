@@ -9,7 +9,9 @@ namespace sshsum {
 
 namespace {
 
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_letter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 char lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -152,8 +154,7 @@ RealPathResult real_path(const std::string &path, std::string &real) {
   if (attributes_of(full) == INVALID_FILE_ATTRIBUTES)
     return RealPathResult::missing;
   // A folder's path without its trailing separator, except at a root.
-  while (full.size() > path_root_length(full) &&
-         is_path_separator(full.back()))
+  while (full.size() > path_root_length(full) && is_path_separator(full.back()))
     full.pop_back();
   real = full;
   return RealPathResult::found;
@@ -193,8 +194,8 @@ bool standard_input_is_terminal() {
 
 long read_standard_input(char *buffer, std::size_t capacity) {
   DWORD count = 0;
-  const DWORD asked = capacity > MAXDWORD / 2 ? MAXDWORD / 2
-                                              : static_cast<DWORD>(capacity);
+  const DWORD asked =
+      capacity > MAXDWORD / 2 ? MAXDWORD / 2 : static_cast<DWORD>(capacity);
   if (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, asked, &count, nullptr))
     return static_cast<long>(count);
   // The writer of a pipe has closed it: the end of the input.

@@ -1,8 +1,8 @@
 // Windows has no controlling terminal for a dialog in text: the file
 // chooser shows the system's file-open dialog at a console and reads the
 // name from standard input otherwise, so the terminal dialog never starts.
-#include "platform/line_editor.hpp"
 #include "platform/terminal.hpp"
+#include "platform/line_editor.hpp"
 
 namespace sshsum {
 

@@ -277,8 +277,9 @@ TEST(Win32Process, ErrorModeAndControlCStatus) {
   suppress_error_dialogs();
   EXPECT_EQ(GetErrorMode() & 0x8003u, 0x8003u);
   SetErrorMode(before);
-  EXPECT_EQ(static_cast<DWORD>(console_event_exit_status(ConsoleEvent::control_c)),
-            0xC000013Au); // STATUS_CONTROL_C_EXIT
+  EXPECT_EQ(
+      static_cast<DWORD>(console_event_exit_status(ConsoleEvent::control_c)),
+      0xC000013Au); // STATUS_CONTROL_C_EXIT
   EXPECT_EQ(console_event_exit_status(ConsoleEvent::control_break), 1);
   EXPECT_EQ(console_event_exit_status(ConsoleEvent::window_close), 2);
 }

@@ -1,8 +1,8 @@
 #include "platform/win32/program_run.hpp"
 
 #include <atomic>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -166,10 +166,10 @@ ProgramResult run_sshsum(const ProgramRun &run) {
 
   HANDLE out_pipe[2] = {nullptr, nullptr}, err_pipe[2] = {nullptr, nullptr};
   if (run.output == OutputTo::file) {
-    startup.hStdOutput = inheritable_file(capture.file("stdout"),
-                                          GENERIC_WRITE, CREATE_ALWAYS);
-    startup.hStdError = inheritable_file(capture.file("stderr"),
-                                         GENERIC_WRITE, CREATE_ALWAYS);
+    startup.hStdOutput =
+        inheritable_file(capture.file("stdout"), GENERIC_WRITE, CREATE_ALWAYS);
+    startup.hStdError =
+        inheritable_file(capture.file("stderr"), GENERIC_WRITE, CREATE_ALWAYS);
     to_close.push_back(startup.hStdOutput);
     to_close.push_back(startup.hStdError);
   } else {
@@ -186,9 +186,9 @@ ProgramResult run_sshsum(const ProgramRun &run) {
   std::string command = "\"" + windows_path(SSHSUM_EXE) + "\"";
   std::string environment = environment_block(run.environment);
   PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessA(
-      nullptr, command.data(), nullptr, nullptr, TRUE, 0, environment.data(),
-      run.folder.c_str(), &startup, &process);
+  const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr,
+                                      TRUE, 0, environment.data(),
+                                      run.folder.c_str(), &startup, &process);
   // The program holds its own copies now.
   for (HANDLE handle : to_close)
     CloseHandle(handle);
@@ -212,8 +212,8 @@ ProgramResult run_sshsum(const ProgramRun &run) {
     out_reader.join();
   if (err_reader.joinable())
     err_reader.join();
-  for (HANDLE handle : {out_pipe[0], err_pipe[0], process.hProcess,
-                        process.hThread})
+  for (HANDLE handle :
+       {out_pipe[0], err_pipe[0], process.hProcess, process.hThread})
     if (handle)
       CloseHandle(handle);
   if (run.output == OutputTo::file) {
@@ -225,7 +225,8 @@ ProgramResult run_sshsum(const ProgramRun &run) {
 }
 
 std::string program_lines(const std::string &err) {
-  static const std::regex wine_line("wine: .*|[0-9a-f]{4}:(err|fixme|warn|trace):.*");
+  static const std::regex wine_line(
+      "wine: .*|[0-9a-f]{4}:(err|fixme|warn|trace):.*");
   std::string kept;
   std::size_t at = 0;
   while (at < err.size()) {

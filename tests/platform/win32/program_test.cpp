@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 namespace sshsum::test {
 namespace {
 
-const fs::path kFixture = fs::path(windows_path(SSHSUM_SOURCE_DIR)) /
-                          "tests" / "e2e" / "fixtures" / "same_file";
+const fs::path kFixture = fs::path(windows_path(SSHSUM_SOURCE_DIR)) / "tests" /
+                          "e2e" / "fixtures" / "same_file";
 
 std::string expected_stdout() {
   return read_file((kFixture / "expected_stdout").string());
@@ -51,9 +51,10 @@ TEST(WindowsProgram, ReportFileIsAFolderIsError9) {
   const ProgramResult r = run_sshsum(tree.run());
   EXPECT_EQ(r.status, 9u);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(check_report_layout(
-                r.err, "forrtl: severe (9): permission to access file "
-                       "denied, unit 1, file " + tree.rez),
+  EXPECT_EQ(check_report_layout(r.err,
+                                "forrtl: severe (9): permission to access file "
+                                "denied, unit 1, file " +
+                                    tree.rez),
             "");
 }
 
@@ -63,7 +64,8 @@ TEST(WindowsProgram, NameTheSystemRefusesIsError43) {
   EXPECT_EQ(r.status, 43u);
   EXPECT_EQ(first_line(r.err),
             "forrtl: severe (43): file name specification error, unit 2, "
-            "file " + tree.dat + "\\a<b.dat");
+            "file " +
+                tree.dat + "\\a<b.dat");
   EXPECT_FALSE(file_exists(tree.rez));
 }
 
@@ -81,9 +83,9 @@ TEST(WindowsProgram, ReadOnlyReportFileIsError47) {
     write_file(tree.rez, "old report\r\n");
     HANDLE holder = INVALID_HANDLE_VALUE;
     if (by_sharing)
-      holder = CreateFileA(tree.rez.c_str(), GENERIC_READ, FILE_SHARE_READ,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+      holder =
+          CreateFileA(tree.rez.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     else
       SetFileAttributesA(tree.rez.c_str(), FILE_ATTRIBUTE_READONLY);
     const ProgramResult r = run_sshsum(tree.run());
@@ -105,10 +107,10 @@ TEST(WindowsProgram, ReadOnlyReportFileIsError47) {
 TEST(WindowsProgram, DataFileHeldByAWriterIsReadAfterTheSharingRetry) {
   Tree tree;
   const std::string data = tree.dat + "\\ssh.dat";
-  const HANDLE writer = CreateFileA(
-      data.c_str(), GENERIC_READ | GENERIC_WRITE,
-      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-      FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE writer =
+      CreateFileA(data.c_str(), GENERIC_READ | GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
   const ProgramResult r = run_sshsum(tree.run());
   CloseHandle(writer);
@@ -203,8 +205,7 @@ TEST(WindowsProgram, ErrorReportSwitches) {
     EXPECT_EQ(r.err, "");
     const std::string appended = read_file(fort0);
     ASSERT_EQ(appended.rfind("before\r\n", 0), 0u);
-    EXPECT_EQ(check_report_layout(program_lines(appended.substr(8)), line),
-              "");
+    EXPECT_EQ(check_report_layout(program_lines(appended.substr(8)), line), "");
   }
 }
 
@@ -218,8 +219,7 @@ TEST(WindowsProgram, TracebackNamesTheModules) {
   ASSERT_NE(header, std::string::npos);
   const std::string frames = r.err.substr(r.err.find('\n', header) + 1);
   EXPECT_EQ(frames.rfind("sshsum.exe         ", 0), 0u) << frames;
-  EXPECT_NE(frames.find("\nkernel32.dll       "), std::string::npos)
-      << frames;
+  EXPECT_NE(frames.find("\nkernel32.dll       "), std::string::npos) << frames;
 }
 
 } // namespace
