@@ -26,7 +26,7 @@ case "${1:-} ${2:-}" in
     packages+=(g++-aarch64-linux-gnu qemu-user googletest) ;;
   "--target windows")
     packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest
-               wine wine64 wine32:i386 xvfb xauth xdotool imagemagick)
+               wine wine64 wine32:i386 xvfb xauth xdotool imagemagick python3)
     # wine32 comes from the i386 architecture.
     if ! dpkg --print-foreign-architectures | grep -qx i386; then
       if [ "$(id -u)" -ne 0 ]; then

@@ -23,6 +23,11 @@ if [ "${1:-}" = "--target" ] && [ "${2:-}" = "windows" ]; then
       --toolchain "$root/cmake/toolchains/mingw-w64-$arch.cmake" >/dev/null
     cmake --build "$build" -j "$(nproc)"
     ctest --test-dir "$build" --output-on-failure -j "$(nproc)" </dev/null
+    # The same generated datasets on the Linux build and on this one.
+    if [ -x "$root/build/sshsum" ] && [ -f "$root/tests/data/double_rounding.tsv" ]; then
+      bash "$root/tests/cross/compare_targets.sh" "$root/build/sshsum" \
+        "$root/scripts/wine-run.sh $build/sshsum.exe" 12
+    fi
   done
   exit 0
 elif [ "${1:-}" = "--target" ] && [ "${2:-}" = "aarch64" ]; then
