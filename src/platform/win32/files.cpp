@@ -16,6 +16,10 @@
 //   4. The reason of a failure is the last error of the first call, or of
 //      the retry when one was made.
 //
+// Truncation on the first write (store_whole with cut_after): the bytes at
+// the file pointer, then SetFilePointer and SetEndOfFile cut the file right
+// after them. A refused write puts the file back as it was.
+//
 // Standard output: GetStdHandle(STD_OUTPUT_HANDLE). When GetFileType says it
 // is a character device (a console window), records go through the C
 // library's low-level write on descriptor 1, which is in text mode and
@@ -27,7 +31,10 @@
 
 #include <io.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <set>
 
 namespace sshsum {
 
@@ -78,6 +85,30 @@ OpenedFile opened(HANDLE handle, bool read_only) {
   return file;
 }
 
+// The handles open_for_appending gave: their writes go to the end.
+std::mutex appending_lock;
+std::set<FileHandle> appending;
+
+bool file_size(HANDLE handle, LONGLONG &size) {
+  LARGE_INTEGER value;
+  if (!GetFileSizeEx(handle, &value))
+    return false;
+  size = value.QuadPart;
+  return true;
+}
+
+// SetFilePointer to `offset` from `method`; the new position in `where`.
+bool move_to(HANDLE handle, LONGLONG offset, DWORD method, LONGLONG *where) {
+  LONG high = static_cast<LONG>(offset >> 32);
+  const DWORD low = SetFilePointer(
+      handle, static_cast<LONG>(offset & 0xFFFFFFFF), &high, method);
+  if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR)
+    return false;
+  if (where != nullptr)
+    *where = (static_cast<LONGLONG>(high) << 32) | low;
+  return true;
+}
+
 // WriteFile until every byte is taken.
 bool write_handle(HANDLE handle, std::string_view bytes) {
   std::size_t done = 0;
@@ -115,7 +146,9 @@ std::string full_path_name(const std::string &name) {
   return std::string(buffer, length);
 }
 
-OpenedFile open_file(const std::string &path, bool create) {
+// Every file gets the same rules on Windows, whatever its kind: the
+// direction only matters to POSIX pipes and FIFOs.
+OpenedFile open_file(const std::string &path, bool create, FileDirection) {
   const DWORD disposition = create ? OPEN_ALWAYS : OPEN_EXISTING;
   HANDLE handle = create_file(path, GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ, disposition);
@@ -135,18 +168,33 @@ OpenedFile open_file(const std::string &path, bool create) {
 }
 
 OpenedFile open_file_for_writing(const std::string &path) {
-  const HANDLE handle =
-      create_file(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
+  // Read access too, so that a failed write can be put back; another
+  // holder that writes the file leaves us reading only.
+  HANDLE handle = create_file(path, GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ, OPEN_ALWAYS);
+  if (handle != INVALID_HANDLE_VALUE)
+    return opened(handle, false);
+  const DWORD error = GetLastError();
+  if (error != ERROR_SHARING_VIOLATION)
+    return failed_open(error);
+  handle = create_file(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       OPEN_ALWAYS);
   if (handle == INVALID_HANDLE_VALUE)
     return failed_open(GetLastError());
-  return opened(handle, false);
+  return opened(handle, true);
 }
 
 FileHandle open_for_appending(const std::string &path) {
-  // With FILE_APPEND_DATA alone every write goes to the end of the file.
-  const HANDLE handle = create_file(
-      path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS);
-  return handle == INVALID_HANDLE_VALUE ? kNoFile : file_of(handle);
+  // Read and write access, so that a failed write can be cut back off;
+  // store_whole moves to the end before each write.
+  const HANDLE handle =
+      create_file(path, GENERIC_READ | GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS);
+  if (handle == INVALID_HANDLE_VALUE)
+    return kNoFile;
+  std::lock_guard<std::mutex> guard(appending_lock);
+  appending.insert(file_of(handle));
+  return file_of(handle);
 }
 
 OpenedFile standard_output() {
@@ -188,22 +236,73 @@ bool write_all(FileHandle file, std::string_view bytes) {
   return write_handle(handle_of(file), bytes);
 }
 
-bool cut_at_position(FileHandle file) {
-  // The file ends where the last write left the file pointer.
-  LONG high = 0;
-  const DWORD low = SetFilePointer(handle_of(file), 0, &high, FILE_CURRENT);
-  if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR)
-    return false;
-  return SetEndOfFile(handle_of(file)) != 0;
+StoreResult store_whole(FileHandle file, std::string_view bytes,
+                        bool cut_after) {
+  const HANDLE handle = handle_of(file);
+  if (GetFileType(handle) != FILE_TYPE_DISK)
+    return write_all(file, bytes) ? StoreResult::stored : StoreResult::damaged;
+  bool append = false;
+  {
+    std::lock_guard<std::mutex> guard(appending_lock);
+    append = appending.count(file) != 0;
+  }
+  // 1. Where the write goes, the file's length, and the bytes it would
+  //    overwrite.
+  LONGLONG start = 0, length = 0;
+  if (!file_size(handle, length) ||
+      !move_to(handle, 0, append ? FILE_END : FILE_CURRENT, &start))
+    return write_all(file, bytes) ? StoreResult::stored : StoreResult::damaged;
+  std::string old;
+  if (start < length) {
+    old.resize(static_cast<std::size_t>(std::min<LONGLONG>(
+        length - start, static_cast<LONGLONG>(bytes.size()))));
+    DWORD got = 0;
+    if (!ReadFile(handle, old.data(), static_cast<DWORD>(old.size()), &got,
+                  nullptr))
+      got = 0;
+    old.resize(got);
+    move_to(handle, start, FILE_BEGIN, nullptr);
+  }
+  // 2. The bytes, then the cut: SetFilePointer tells where the write ended
+  //    and SetEndOfFile cuts there.
+  bool done = write_handle(handle, bytes);
+  if (done && cut_after)
+    done = SetEndOfFile(handle) != 0;
+  if (done)
+    return StoreResult::stored;
+  // 3. Refused: the old bytes back, the old length, the old position.
+  const bool back = move_to(handle, start, FILE_BEGIN, nullptr) &&
+                    write_handle(handle, old) &&
+                    move_to(handle, length, FILE_BEGIN, nullptr) &&
+                    SetEndOfFile(handle) &&
+                    move_to(handle, start, FILE_BEGIN, nullptr);
+  return back ? StoreResult::restored : StoreResult::damaged;
 }
 
-bool close_file(FileHandle file) { return CloseHandle(handle_of(file)) != 0; }
+bool close_file(FileHandle file) {
+  {
+    std::lock_guard<std::mutex> guard(appending_lock);
+    appending.erase(file);
+  }
+  return CloseHandle(handle_of(file)) != 0;
+}
+
+// Opening a file on Windows never takes the place of a standard handle.
+void ensure_standard_handles() {}
+
+// Windows has no limit of its own on the size of a process's files.
+void make_size_limit_a_write_failure() {}
 
 void write_standard_error(std::string_view bytes) {
   // The bytes are already in text mode (a carriage return before every
   // line feed): they go out unchanged, also when standard error is the
   // console.
-  (void)write_handle(GetStdHandle(STD_ERROR_HANDLE), bytes);
+  // A disk file (FORT0's, appended to) as one whole.
+  const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+  if (GetFileType(handle) == FILE_TYPE_DISK)
+    (void)store_whole(file_of(handle), bytes, false);
+  else
+    (void)write_handle(handle, bytes);
 }
 
 void redirect_standard_error(const std::string &path) {

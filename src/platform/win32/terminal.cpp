@@ -12,6 +12,8 @@ void close_terminal_session(TerminalSession &) {}
 
 void restore_terminal_modes() {}
 
+void leave_terminal_session() {}
+
 LineEditor *start_line_editor(const TerminalSession &, const char *) {
   return nullptr;
 }

@@ -69,7 +69,7 @@ TEST(Win32Files, OpenReasons) {
       {scratch.file("a|b.dat"), true, OpenFailure::bad_name},
   };
   for (const Case &c : cases) {
-    const OpenedFile file = open_file(c.path, c.create);
+    const OpenedFile file = open_file(c.path, c.create, FileDirection::reading);
     EXPECT_EQ(file.handle, kNoFile) << c.path;
     EXPECT_EQ(file.failure, c.failure)
         << c.path << " system error " << file.system_error;
@@ -79,7 +79,7 @@ TEST(Win32Files, OpenReasons) {
 TEST(Win32Files, CreateKeepsExistingBytesAndCutsAfterTheFirstRecord) {
   ScratchFolder scratch;
   const std::string path = scratch.file("ssh.rez");
-  OpenedFile file = open_file(path, true);
+  OpenedFile file = open_file(path, true, FileDirection::writing);
   ASSERT_NE(file.handle, kNoFile);
   EXPECT_TRUE(file.disk_file);
   EXPECT_FALSE(file.read_only);
@@ -87,12 +87,11 @@ TEST(Win32Files, CreateKeepsExistingBytesAndCutsAfterTheFirstRecord) {
   EXPECT_EQ(read_file(path), ""); // created empty
 
   write_file(path, std::string(10000, 'x'));
-  file = open_file(path, true);
+  file = open_file(path, true, FileDirection::writing);
   ASSERT_NE(file.handle, kNoFile);
   EXPECT_EQ(read_file(path).size(), 10000u); // not truncated at open
-  ASSERT_TRUE(write_all(file.handle, "first\r\n"));
-  ASSERT_TRUE(cut_at_position(file.handle));
-  ASSERT_TRUE(write_all(file.handle, "second\r\n"));
+  ASSERT_EQ(store_whole(file.handle, "first\r\n", true), StoreResult::stored);
+  ASSERT_EQ(store_whole(file.handle, "second\r\n", false), StoreResult::stored);
   EXPECT_TRUE(close_file(file.handle));
   EXPECT_EQ(read_file(path), "first\r\nsecond\r\n");
 }
@@ -104,7 +103,7 @@ TEST(Win32Files, ReadOnlyAttributeAndSharingGiveAReadOnlyOpen) {
     const std::string attribute = scratch.file("attribute.dat");
     write_file(attribute, "1 2 3\n");
     SetFileAttributesA(attribute.c_str(), FILE_ATTRIBUTE_READONLY);
-    file = open_file(attribute, false);
+    file = open_file(attribute, false, FileDirection::reading);
     ASSERT_NE(file.handle, kNoFile);
     EXPECT_TRUE(file.read_only);
     char buffer[16];
@@ -124,7 +123,7 @@ TEST(Win32Files, ReadOnlyAttributeAndSharingGiveAReadOnlyOpen) {
       CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  file = open_file(held, true);
+  file = open_file(held, true, FileDirection::writing);
   ASSERT_NE(file.handle, kNoFile);
   EXPECT_TRUE(file.read_only);
   char buffer[16];
@@ -137,7 +136,7 @@ TEST(Win32Files, ReadOnlyAttributeAndSharingGiveAReadOnlyOpen) {
       CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                   FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(exclusive, INVALID_HANDLE_VALUE);
-  file = open_file(held, false);
+  file = open_file(held, false, FileDirection::reading);
   EXPECT_EQ(file.handle, kNoFile);
   EXPECT_EQ(file.failure, OpenFailure::other);
   EXPECT_EQ(file.system_error, ERROR_SHARING_VIOLATION);
@@ -235,7 +234,9 @@ TEST(Win32Chooser, ScriptedChoiceFromAPipe) {
   const Case cases[] = {
       {"ssh\r\n", 1, scratch.file("Dat\\ssh.dat")},
       {"sub/../other.txt\n", 1, scratch.file("Dat\\other.txt")},
-      {"none\\x.dat\n", 0, ""}, // no folder "none"
+      // No folder "none": not a choice, the name is handed on for the
+      // open to refuse.
+      {"none\\x.dat\n", 0, scratch.file("Dat\\none\\x.dat")},
       {"..\\ssh.dat\n", 1, scratch.file("ssh.dat")},
       {scratch.file("x.dat") + "\n", 1, scratch.file("x.dat")},
       {"\n", 0, ""},
