@@ -5,6 +5,7 @@
 // "same_file" (made by an independent model, tests/e2e/oracle).
 
 #include "e2e/program_run.hpp"
+#include "support/scratch_path.hpp"
 
 #include <gtest/gtest.h>
 
@@ -61,8 +62,8 @@ std::string head(const std::string &text, std::size_t count) {
 class Reliability : public ::testing::Test {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/sshsum-rel.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    std::string pattern = scratch_template("sshsum-rel.");
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     scratch = fs::canonical(pattern);
     fs::permissions(scratch, fs::perms::all);
     root = scratch / "run";
