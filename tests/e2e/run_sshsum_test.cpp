@@ -5,6 +5,7 @@
 // oracle).
 
 #include "support/exec_sshsum.hpp"
+#include "support/fixtures.hpp"
 #include "support/scratch_path.hpp"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using sshsum::test::fixture_names;
+using sshsum::test::trimmed;
 
 const fs::path kFixtures = fs::path(SSHSUM_SOURCE_DIR) / "tests/e2e/fixtures";
 
@@ -77,21 +81,6 @@ RunResult run_sshsum(const fs::path &dir, const fs::path &stdin_file,
   return r;
 }
 
-std::string trimmed(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
-    s.pop_back();
-  return s;
-}
-
-std::vector<std::string> fixture_names() {
-  std::vector<std::string> names;
-  for (const auto &entry : fs::directory_iterator(kFixtures))
-    if (entry.is_directory())
-      names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class EndToEnd : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(EndToEnd, ReportAndFilesMatchExpectation) {
@@ -129,7 +118,7 @@ TEST_P(EndToEnd, ReportAndFilesMatchExpectation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, EndToEnd,
-                         ::testing::ValuesIn(fixture_names()),
+                         ::testing::ValuesIn(fixture_names(kFixtures)),
                          [](const auto &fixture) { return fixture.param; });
 
 } // namespace

@@ -6,6 +6,7 @@
 // file names in messages are the Windows paths ("Z:\...\Dat\ssh.dat").
 
 #include "platform/win32/program_run.hpp"
+#include "support/fixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,21 +22,6 @@ namespace {
 
 const fs::path kFixtures =
     fs::path(windows_path(SSHSUM_SOURCE_DIR)) / "tests" / "e2e" / "fixtures";
-
-std::string trimmed(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
-    s.pop_back();
-  return s;
-}
-
-std::vector<std::string> fixture_names() {
-  std::vector<std::string> names;
-  for (const auto &entry : fs::directory_iterator(kFixtures))
-    if (entry.is_directory())
-      names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // The expected first error line with the run's folder for {ROOT} and the
 // path written as Windows writes it.
@@ -90,7 +76,7 @@ TEST_P(WindowsEndToEnd, ReportAndFilesMatchExpectation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, WindowsEndToEnd,
-                         ::testing::ValuesIn(fixture_names()),
+                         ::testing::ValuesIn(fixture_names(kFixtures)),
                          [](const auto &fixture) { return fixture.param; });
 
 } // namespace

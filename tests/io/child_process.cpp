@@ -1,4 +1,5 @@
 #include "child_process.hpp"
+#include "support/report_layout.hpp"
 #include "support/scratch_path.hpp"
 
 #include <fcntl.h>
@@ -14,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -143,41 +143,12 @@ std::string first_line(const std::string &text) {
   return end == std::string::npos ? text : text.substr(0, end + 1);
 }
 
-std::string expected_header() {
-  // "Image", "PC", "Routine", "Line", "Source" in columns of 19, 10, 19,
-  // 12 and 19: 79 characters.
-  return "Image" + std::string(14, ' ') + "PC" + std::string(8, ' ') +
-         "Routine" + std::string(12, ' ') + "Line" + std::string(8, ' ') +
-         "Source" + std::string(13, ' ') + "\r\n";
-}
+std::string expected_header() { return traceback_header(); }
 
 std::string check_report_layout(const std::string &err,
                                 const std::string &line) {
-  const std::string report_line = line + "\r\r\n";
-  if (err.compare(0, report_line.size(), report_line) != 0)
-    return "report line: " + first_line(err);
-  std::size_t at = report_line.size();
-  if (err.compare(at, expected_header().size(), expected_header()) != 0)
-    return "header: " + err.substr(at, 90);
-  at += expected_header().size();
-  // image cut to 17, 2 blanks, 8+ hex digits, 2 blanks, "Unknown" in 17,
-  // 2 blanks, "Unknown" right-aligned in 10, 2 blanks, "Unknown".
-  static const std::regex frame(
-      "[^\r\n]{17}  [0-9A-F]{8,}  Unknown {15}Unknown  Unknown\r\n");
-  int frames = 0;
-  while (at < err.size()) {
-    const std::size_t end = err.find('\n', at);
-    if (end == std::string::npos)
-      return "unterminated: " + err.substr(at);
-    const std::string text = err.substr(at, end + 1 - at);
-    if (!std::regex_match(text, frame))
-      return "frame line: " + text;
-    ++frames;
-    at = end + 1;
-  }
-  if (frames == 0)
-    return "no frame lines";
-  return "";
+  // The PC is relative to its module: eight digits or more.
+  return check_report_layout(err, line, "[0-9A-F]{8,}");
 }
 
 } // namespace sshsum::test

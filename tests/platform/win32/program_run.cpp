@@ -1,4 +1,5 @@
 #include "platform/win32/program_run.hpp"
+#include "support/report_layout.hpp"
 
 #include <atomic>
 #include <cstdlib>
@@ -249,29 +250,7 @@ std::string first_line(const std::string &text) {
 
 std::string check_report_layout(const std::string &err,
                                 const std::string &line) {
-  const std::string report_line = line + "\r\r\n";
-  if (err.compare(0, report_line.size(), report_line) != 0)
-    return "report line: " + first_line(err);
-  const std::string header = "Image              PC        Routine            "
-                             "Line        Source             \r\n";
-  std::size_t at = report_line.size();
-  if (err.compare(at, header.size(), header) != 0)
-    return "header: " + err.substr(at, 90);
-  at += header.size();
-  static const std::regex frame(
-      "[^\r\n]{17}  [0-9A-F]{8}  Unknown {15}Unknown  Unknown\r\n");
-  int frames = 0;
-  while (at < err.size()) {
-    const std::size_t end = err.find('\n', at);
-    if (end == std::string::npos)
-      return "unterminated: " + err.substr(at);
-    const std::string text = err.substr(at, end + 1 - at);
-    if (!std::regex_match(text, frame))
-      return "frame line: " + text;
-    ++frames;
-    at = end + 1;
-  }
-  return frames == 0 ? "no frame lines" : "";
+  return check_report_layout(err, line, "[0-9A-F]{8}");
 }
 
 } // namespace sshsum::test
