@@ -70,7 +70,9 @@ std::optional<std::string> run_tool(const std::string &display,
 
 // An X server of its own for this suite: Xvfb picks a free display number
 // and writes it to the descriptor given by -displayfd once it accepts
-// connections.
+// connections. -noreset: an X server resets when its last client leaves,
+// refusing connections meanwhile, and the test's own xdotool calls come
+// and go while the program connects.
 struct VirtualDisplay {
   pid_t pid = -1;
   std::string name; // ":N"
@@ -88,7 +90,8 @@ struct VirtualDisplay {
       dup2(null, STDERR_FILENO);
       const std::string fd = std::to_string(ready[1]);
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
-             "1280x1024x24", "-nolisten", "tcp", static_cast<char *>(nullptr));
+             "1280x1024x24", "-nolisten", "tcp", "-noreset",
+             static_cast<char *>(nullptr));
       _exit(127);
     }
     close(ready[1]);
