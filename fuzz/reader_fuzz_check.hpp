@@ -7,12 +7,15 @@
 // is read once through a buffer larger than it, in one piece, and again through
 // a buffer of a few bytes fed in chunks of 1 to 7 bytes, which drives every
 // refill, pinned token, carriage-return run and buffer growth. The error
-// number and every element (bit for bit) must agree. A third pass fails the
-// read part-way: it must end with 39, or with the same outcome as the first
-// pass when it got that far. Finally the conversion itself gets the input.
+// number and every element (bit for bit) must agree. The same holds when
+// every token takes the byte-by-byte scan, with the plain numbers' direct
+// lane off. A further pass fails the read part-way: it must end with 39, or
+// with the same outcome as the first pass when it got that far. Finally the
+// conversion itself gets the input.
 
 #include "input/dataset_reader.hpp"
 #include "input/decimal/text_to_binary64.hpp"
+#include "input/list_read.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -64,6 +67,18 @@ inline ReaderOutcome read_memory_dataset(MemorySource source, std::size_t block,
   return outcome;
 }
 
+// The same reading with every token through the byte-by-byte scan.
+inline ReaderOutcome
+read_memory_dataset_scanned(MemorySource source, std::size_t block,
+                            X87Setting setting = kX87Nearest53) {
+  ReaderOutcome outcome{0, std::make_unique<DatasetArray>()};
+  RecordInput in(ByteSource{read_memory, &source}, block);
+  in.fast_tokens = false;
+  for (int j = 1; j <= kRecordCount && outcome.error == 0; ++j)
+    outcome.error = read_column(in, outcome.array->column(j), setting);
+  return outcome;
+}
+
 inline bool same_outcome(const ReaderOutcome &a, const ReaderOutcome &b) {
   return a.error == b.error && std::memcmp(a.array->data(), b.array->data(),
                                            sizeof(double) * kDatasetSize) == 0;
@@ -78,6 +93,26 @@ inline int read_memory_into(MemorySource source, std::size_t block,
   return read_dataset_from(ByteSource{read_memory, &source}, array, block);
 }
 
+// The same under a given setting, through the plain numbers' direct lane or
+// with every token through the byte-by-byte scan.
+inline int read_memory_into(MemorySource source, std::size_t block,
+                            DatasetArray &array, X87Setting setting) {
+  std::memset(array.data(), 0, sizeof(double) * kDatasetSize);
+  return read_dataset_from(ByteSource{read_memory, &source}, array, setting,
+                           block);
+}
+
+inline int read_memory_scanned_into(MemorySource source, std::size_t block,
+                                    DatasetArray &array, X87Setting setting) {
+  std::memset(array.data(), 0, sizeof(double) * kDatasetSize);
+  RecordInput in(ByteSource{read_memory, &source}, block);
+  in.fast_tokens = false;
+  int error = 0;
+  for (int j = 1; j <= kRecordCount && error == 0; ++j)
+    error = read_column(in, array.column(j), setting);
+  return error;
+}
+
 inline bool same_arrays(const DatasetArray &a, const DatasetArray &b) {
   return std::memcmp(a.data(), b.data(), sizeof(double) * kDatasetSize) == 0;
 }
@@ -85,7 +120,7 @@ inline bool same_arrays(const DatasetArray &a, const DatasetArray &b) {
 // Returns an empty text when every check holds, else what failed.
 inline std::string check_reader_input(const std::uint8_t *data,
                                       std::size_t size) {
-  static DatasetArray arrays[3]; // whole, chunked, failing
+  static DatasetArray arrays[3]; // whole; the others in turn
   const std::size_t seed = size > 0 ? data[0] : 0;
   // One piece: a block larger than the input.
   const int whole = read_memory_into({data, size}, size + 64, arrays[0]);
@@ -94,6 +129,15 @@ inline std::string check_reader_input(const std::uint8_t *data,
   if (chunked != whole || !same_arrays(arrays[0], arrays[1]))
     return "chunked reading differs: error " + std::to_string(chunked) +
            " against " + std::to_string(whole);
+  for (const X87Setting setting : {kX87Nearest53, kX87Nearest64}) {
+    const int direct =
+        read_memory_into({data, size}, size + 64, arrays[1], setting);
+    const int scanned =
+        read_memory_scanned_into({data, size}, size + 64, arrays[2], setting);
+    if (scanned != direct || !same_arrays(arrays[1], arrays[2]))
+      return "the byte-by-byte scan differs: error " + std::to_string(scanned) +
+             " against " + std::to_string(direct);
+  }
   const int failing = read_memory_into({data, size, 0, 1 + seed % 3, size / 2},
                                        3 + seed % 4, arrays[2]);
   if (failing != kErrorReadFailed &&

@@ -10,6 +10,7 @@
 
 #include "input/list_read.hpp"
 
+#include "input/decimal/text_to_binary64.hpp"
 #include "input/number_token.hpp"
 
 namespace sshsum {
@@ -26,7 +27,7 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
 // a record: after data, the scan has crossed a line end, and a record whose
 // last non-blank byte is a comma counts as having shown a separating comma.
 // Returns 0, 24 when the file ends, 39 or 98.
-int skip_blanks(RecordInput &in, ListReadState &state) {
+int skip_blanks_across(RecordInput &in, ListReadState &state) {
   for (;;) {
     while (in.position < in.end) {
       const char c = in.buffer[in.position];
@@ -58,6 +59,22 @@ int skip_blanks(RecordInput &in, ListReadState &state) {
   }
 }
 
+// The same, with the blanks inside the buffered part of the record (most
+// often one) passed inline.
+inline int skip_blanks(RecordInput &in, ListReadState &state) {
+  while (in.position < in.end) {
+    const char c = in.buffer[in.position];
+    if (c != ' ' && c != '\t' && c != '\r') {
+      if (c == '\n')
+        break;
+      state.data_seen = true;
+      return 0;
+    }
+    ++in.position;
+  }
+  return skip_blanks_across(in, state);
+}
+
 // A quoted item: read to its closing quote, a doubled quote standing for
 // one, over line ends if need be. It is never a value for a binary64
 // element: 64 once it is closed, 59 when the file ends inside it.
@@ -87,12 +104,46 @@ int skip_quoted_item(RecordInput &in, int quote) {
   }
 }
 
+// A plain number at the position whose end is already in the buffer goes
+// to the conversion without the byte-by-byte scan: it gives what the scan
+// gives it (a number, the position on the byte after it, no repeat count).
+// Returns kNotPlain, with nothing consumed, for any other token, else 0 or
+// 64 when the conversion refuses the token.
+constexpr int kNotPlain = -1;
+
+inline int scan_plain_number(RecordInput &in, ListReadState &state,
+                             double &value) {
+  if (!in.fast_tokens)
+    return kNotPlain;
+  const char *const text = in.buffer + in.position;
+  const PlainNumber plain = plain_number_token(text);
+  if (plain.length == 0)
+    return kNotPlain;
+  if (plain.collected) {
+    value = plain_decimal_value(plain.digits, state.setting);
+  } else {
+    const Binary64Conversion result =
+        text_to_binary64(text, plain.length, state.setting);
+    if (result.status != ConversionStatus::ok)
+      return kErrorInputConversion;
+    value = result.value;
+  }
+  in.position += plain.length;
+  state.last_nonblank_comma = false;
+  return 0;
+}
+
 int scan_from(RecordInput &in, ListReadState &state, ListItem &item,
               bool skip_first, bool repeat_allowed);
 
 // A number token at the position, and for "r*" the item that follows it.
 int scan_number_item(RecordInput &in, ListReadState &state, ListItem &item,
                      bool repeat_allowed) {
+  if (const int plain = scan_plain_number(in, state, item.value);
+      plain != kNotPlain) {
+    item.kind = ListItem::kNumber;
+    return plain;
+  }
   NumberToken token;
   if (const int error = scan_number_token(in, state.setting, token))
     return error;
@@ -284,8 +335,23 @@ int read_column(RecordInput &in, double *column, X87Setting setting) {
     }
     state.comma_seen = false;
     state.crossed_after_data = false;
+    if (const int error = skip_blanks(in, state))
+      return error;
+    // The common case, a plain number after blanks, without the general
+    // scan of an item.
+    double value;
+    if (const int plain = scan_plain_number(in, state, value);
+        plain != kNotPlain) {
+      if (plain != 0)
+        return plain;
+      column[k] = value;
+      state.current_item = ListItem{ListItem::kNumber, value, 1};
+      state.remaining_repeat = 0;
+      state.new_record = false;
+      continue;
+    }
     ListItem item;
-    if (const int error = scan_item(in, state, item))
+    if (const int error = scan_from(in, state, item, false, true))
       return error;
     if (state.pair_open && item.kind != ListItem::kNumber)
       return kErrorListSyntax; // "(" followed by a null value or a slash

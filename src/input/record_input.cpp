@@ -7,11 +7,16 @@ namespace sshsum {
 
 RecordInput::~RecordInput() { std::free(buffer); }
 
-int refill(RecordInput &in) {
+namespace {
+
+int read_more(RecordInput &in) {
   if (in.end_of_file)
     return 0;
   if (in.buffer == nullptr) {
-    in.buffer = static_cast<char *>(std::malloc(in.block));
+    // One byte more than the capacity, for the sentinel.
+    in.buffer = in.block < kNoPin
+                    ? static_cast<char *>(std::malloc(in.block + 1))
+                    : nullptr;
     if (in.buffer == nullptr)
       return kErrorWorkMemory;
     in.capacity = in.block;
@@ -30,9 +35,9 @@ int refill(RecordInput &in) {
   // 2. Still full: only a token longer than the buffer gets here. Double it.
   if (in.end == in.capacity) {
     const std::size_t larger = in.capacity * 2;
-    if (larger < in.capacity)
+    if (larger < in.capacity || larger == kNoPin)
       return kErrorBufferMemory;
-    char *grown = static_cast<char *>(std::realloc(in.buffer, larger));
+    char *grown = static_cast<char *>(std::realloc(in.buffer, larger + 1));
     if (grown == nullptr)
       return kErrorBufferMemory;
     in.buffer = grown;
@@ -49,6 +54,15 @@ int refill(RecordInput &in) {
     in.end_of_file = true;
   in.end += static_cast<std::size_t>(count);
   return 0;
+}
+
+} // namespace
+
+int refill(RecordInput &in) {
+  const int error = read_more(in);
+  if (in.buffer != nullptr)
+    in.buffer[in.end] = '\0'; // the sentinel
+  return error;
 }
 
 namespace {

@@ -33,7 +33,11 @@ inline constexpr int kEndOfRecord = 256;
 inline constexpr std::size_t kNoPin = static_cast<std::size_t>(-1);
 inline constexpr std::size_t kReadAheadBlock = std::size_t{1} << 17;
 
-// The read-ahead buffer and the position of the scan in it.
+// The read-ahead buffer and the position of the scan in it. The byte after
+// the last one read, buffer[end], is always a NUL (the buffer has one byte
+// more than its capacity for it): a scan that stops at any byte that cannot
+// be part of a number needs no separate check for the end of the buffered
+// bytes.
 struct RecordInput {
   ByteSource source;
   std::size_t block = kReadAheadBlock; // size of the first allocation
@@ -44,6 +48,9 @@ struct RecordInput {
   std::size_t pin = kNoPin; // first byte a refill must keep, or kNoPin
   bool end_of_file = false; // the source has reported its end
   bool in_record = false;   // a record is current (its end not yet passed)
+  // Plain numbers found whole in the buffer skip the byte-by-byte scan;
+  // false sends every token through it (to check one against the other).
+  bool fast_tokens = true;
 
   RecordInput(ByteSource source_, std::size_t block_ = kReadAheadBlock)
       : source(source_), block(block_ < 2 ? 2 : block_) {}

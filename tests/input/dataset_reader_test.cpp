@@ -24,6 +24,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -80,6 +81,9 @@ ReaderOutcome read_both_ways(const std::string &text) {
   const ReaderOutcome chunked =
       read_memory_dataset({data, text.size(), 0, 3}, 3);
   EXPECT_TRUE(fuzzing::same_outcome(whole, chunked));
+  const ReaderOutcome scanned =
+      fuzzing::read_memory_dataset_scanned({data, text.size()}, 1 << 16);
+  EXPECT_TRUE(fuzzing::same_outcome(whole, scanned));
   return whole;
 }
 
@@ -294,6 +298,123 @@ TEST(ReaderTable, ValuesBeforeAnErrorStay) {
     EXPECT_EQ(got.array->at(i, 2), i <= 50 ? 3.0 : 0.0);
   }
   EXPECT_EQ(got.array->at(1, 3), 0.0);
+}
+
+// Plain numbers whose end is in the buffer take a direct lane past the
+// byte-by-byte scan; it must give exactly what the scan gives: the error,
+// every element stored (bit for bit, under both x87 precisions) and where
+// the next item starts. Each text is read with the lane and without it, in
+// one piece and through buffers of every size from 2 bytes up, so that
+// tokens and their ends meet the end of the buffered bytes at every offset.
+void expect_lane_agrees(const std::string &text,
+                        const std::vector<std::size_t> &blocks,
+                        X87Setting setting) {
+  const auto *data = reinterpret_cast<const std::uint8_t *>(text.data());
+  const ReaderOutcome scanned = fuzzing::read_memory_dataset_scanned(
+      {data, text.size()}, 1 << 16, setting);
+  for (const std::size_t block : blocks) {
+    const ReaderOutcome fast =
+        read_memory_dataset({data, text.size()}, block, setting);
+    ASSERT_TRUE(fuzzing::same_outcome(fast, scanned))
+        << "block " << block << ": error " << fast.error << " against "
+        << scanned.error << " reading\n"
+        << text.substr(0, 300);
+  }
+}
+
+TEST(ReaderFastLane, TokensAtEveryBufferOffset) {
+  // Tokens the lane takes, and tokens next to it that it must leave to the
+  // scan: exponents, CRs inside and before the line end, repeat counts,
+  // words, pairs, byte-rule errors after a valid start, a last line
+  // without its line feed.
+  const std::vector<std::string> lines = {
+      "12345.125 -0.5 +.5 5. 1e 1E+2 1.0-5 1+5 2d3 7Q-1 0.000 -0 00012 119*1",
+      "1,2 ,3, ,4/",
+      "1,,2,3 ,,4 ,5, 6,\n,7,(8,9),10 11 107*1",
+      "1\r2 3",
+      "1 2\r\r\n3 4\r\n5 115*6",
+      "3*2.5 2*,4*-1.25 4* 107*9",
+      "(1.5, 2.5) 1.5 INF -nan 1.0E400",
+      "1.5 2.5 1.5abc",
+      "1.5 2.5 1.5E-",
+      "1.5 2.5 1.5.5",
+      "0.1234567890123456 12345678901234567 1.000000000000000111 1e-400",
+      "9007199254740993 4503599627370496.5 7.9780335 7.97803350000000000",
+      "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 100*0.125",
+  };
+  std::vector<std::size_t> blocks{1 << 16};
+  for (std::size_t block = 2; block <= 48; ++block)
+    blocks.push_back(block);
+  for (const std::string &line : lines) {
+    SCOPED_TRACE(line);
+    for (const X87Setting setting : {kX87Nearest53, kX87Nearest64}) {
+      expect_lane_agrees(line + "\n" + filler(), blocks, setting);
+      // No line feed at the end of the file.
+      expect_lane_agrees(line, blocks, setting);
+    }
+  }
+}
+
+// Random files: mostly numbers of every plain shape, with now and then a
+// byte that the lane must not take (a CR, "*", a letter, a quote, a NUL, a
+// second point or sign), and separators of every kind between them.
+TEST(ReaderFastLane, RandomFilesAgreeWithTheScan) {
+  std::mt19937_64 rng(20261213);
+  const auto pick = [&rng](std::size_t n) {
+    return static_cast<std::size_t>(rng() % n);
+  };
+  const std::string odd_bytes[] = {
+      "\r", "*", "I", "n",  "x", "'",  std::string(1, '\0'),
+      ".",  "+", "-", "E",  "(", ")",  "T",
+      ",",  "/", " ", "\n", "q", "\t", "\xEF"};
+  const std::string separators[] = {" ",    " ",  " ",    ",",  " , ",
+                                    "\t",   "\n", "\r\n", "  ", ",\n",
+                                    "\n\n", ",,", ", , "};
+  const auto digits = [&](std::size_t n) {
+    std::string d;
+    for (std::size_t i = 0; i < n; ++i)
+      d += static_cast<char>('0' + pick(10));
+    return d;
+  };
+  // A valid number of a random shape; one in `odds` gets an odd byte.
+  const auto number = [&](std::size_t odds) {
+    std::string t;
+    if (pick(3) == 0)
+      t += "+-"[pick(2)];
+    const std::size_t whole = pick(4) == 0 ? pick(20) : pick(6);
+    t += digits(whole);
+    if (whole == 0 || pick(3) != 0)
+      t += "." + digits((whole == 0) + (pick(3) == 0 ? pick(20) : pick(9)));
+    switch (pick(8)) {
+    case 0:
+      t += "eEdDqQ"[pick(6)];
+      if (pick(2) == 0)
+        t += std::string(1, "+-"[pick(2)]) + digits(1 + pick(2));
+      else
+        t += digits(pick(3));
+      break;
+    case 1:
+      t += std::string(1, "+-"[pick(2)]) + digits(1 + pick(2));
+      break;
+    default:
+      break;
+    }
+    if (pick(odds) == 0)
+      t.insert(pick(t.size() + 1), odd_bytes[pick(std::size(odd_bytes))]);
+    return t;
+  };
+  for (int file = 0; file < 60; ++file) {
+    // Most files run deep or to their end; a few end early on an error.
+    const std::size_t odds = file % 3 == 0 ? 30 : 3000;
+    std::string text;
+    const std::size_t tokens = 1000 + pick(8000);
+    for (std::size_t i = 0; i < tokens; ++i) {
+      text += number(odds);
+      text += separators[pick(std::size(separators))];
+    }
+    for (const X87Setting setting : {kX87Nearest53, kX87Nearest64})
+      expect_lane_agrees(text, {1 << 16, 2 + pick(30), 2 + pick(30)}, setting);
+  }
 }
 
 // A source that fails: 39, whatever point of a record it fails at.

@@ -26,6 +26,33 @@ struct PlainDecimal {
   ConversionPath path;
 };
 
+// The digits of a plain token: M, all its digits as one integer (nonzero),
+// the count of digits after the point, and the sign.
+struct PlainDigits {
+  std::uint64_t m;
+  int after_point;
+  bool negative;
+};
+
+// The lane's result for a plain token of at most 16 bytes, from its digits.
+inline PlainDecimal plain_decimal_magnitude(const PlainDigits &digits,
+                                            X87Setting setting) noexcept {
+  if (digits.after_point == 0)
+    return {integer_path(digits.m), digits.negative, ConversionPath::integer};
+  // D is only used for t > 22, which cannot occur here.
+  return {short_path_first(digits.m, 15, -digits.after_point, setting),
+          digits.negative, ConversionPath::short_first};
+}
+
+// The same with its sign: the value text_to_binary64 gives for the token.
+// The reader, which collects the digits while it scans a plain token,
+// converts it through this, without a second pass over the text.
+inline double plain_decimal_value(const PlainDigits &digits,
+                                  X87Setting setting) noexcept {
+  const PlainDecimal plain = plain_decimal_magnitude(digits, setting);
+  return plain.negative ? -plain.magnitude : plain.magnitude;
+}
+
 inline bool convert_plain_decimal(const char *text, std::size_t length,
                                   X87Setting setting,
                                   PlainDecimal &out) noexcept {
@@ -33,13 +60,12 @@ inline bool convert_plain_decimal(const char *text, std::size_t length,
     return false;
   const char *p = text;
   const char *const end = text + length;
-  out.negative = false;
+  PlainDigits digits{0, 0, false};
   if (p != end && (*p == '-' || *p == '+'))
-    out.negative = *p++ == '-';
+    digits.negative = *p++ == '-';
   std::uint64_t m = 0;
   for (; p != end && token_detail::is_digit(*p); ++p)
     m = m * 10 + static_cast<unsigned>(*p - '0');
-  int after_point = 0;
   if (p != end && *p == '.') {
     const char *const fraction = ++p;
     if (end - p >= 8) {
@@ -60,18 +86,12 @@ inline bool convert_plain_decimal(const char *text, std::size_t length,
     }
     for (; p != end && token_detail::is_digit(*p); ++p)
       m = m * 10 + static_cast<unsigned>(*p - '0');
-    after_point = static_cast<int>(p - fraction);
+    digits.after_point = static_cast<int>(p - fraction);
   }
   if (p != end || m == 0)
     return false;
-  if (after_point == 0) {
-    out.path = ConversionPath::integer;
-    out.magnitude = integer_path(m);
-  } else {
-    // D is only used for t > 22, which cannot occur here.
-    out.path = ConversionPath::short_first;
-    out.magnitude = short_path_first(m, 15, -after_point, setting);
-  }
+  digits.m = m;
+  out = plain_decimal_magnitude(digits, setting);
   return true;
 }
 
