@@ -61,9 +61,9 @@ constexpr bool composition_stays_exact() {
 }
 static_assert(composition_stays_exact());
 
-} // namespace
-
-ComposedPower64 composed_power_of_ten_64(int k) {
+// The rule of composed_power_of_ten_64 (powers_of_ten.hpp), worked out for
+// every k of the reach at compile time.
+constexpr ComposedPower64 compose_power_of_ten_64(int k) {
   if (k >= kFineMin64 && k <= kFineMax64) {
     const Power64 p = kFinePowers64[k - kFineMin64];
     return {p.significand, p.exponent, k >= 0 && k <= kMaxExactPower64};
@@ -96,6 +96,17 @@ ComposedPower64 composed_power_of_ten_64(int k) {
     exponent += 1;
   }
   return {kept, exponent, false};
+}
+
+} // namespace
+
+extern constexpr std::array<ComposedPower64,
+                            kMaxComposed64 - kMinComposed64 + 1>
+    kComposedPowers64 = make_table<kMaxComposed64 - kMinComposed64 + 1>(
+        [](int i) { return compose_power_of_ten_64(i + kMinComposed64); });
+
+ComposedPower64 composed_power_of_ten_64(int k) {
+  return kComposedPowers64[static_cast<std::size_t>(k - kMinComposed64)];
 }
 
 } // namespace sshsum

@@ -255,4 +255,9 @@ struct ComposedPower64 {
 };
 ComposedPower64 composed_power_of_ten_64(int k);
 
+// Its value for every k of the reach, worked out once (at compile time):
+// kComposedPowers64[k - kMinComposed64] = composed_power_of_ten_64(k).
+extern const std::array<ComposedPower64, kMaxComposed64 - kMinComposed64 + 1>
+    kComposedPowers64;
+
 } // namespace sshsum

@@ -270,6 +270,28 @@ TEST(InputConversionSyntax, RefusesMalformedText) {
   }
 }
 
+TEST(InputConversionSyntax, ExponentsOfEveryWidth) {
+  // The same value with its exponent written in one to seven digits, leading
+  // zeros included, and the forms around them.
+  for (const char *text :
+       {"25e-1", "25E-01", "25d-001", "25q-0001", "25e-00001", "25e-000001",
+        "25e-0000001", "25-1", "25-01", "25-0001", "250e-2", "2.5e0", "2.5e+00",
+        "2.5E", "2.5e+", "2.5e-", ".25e1", "0.025e+002"}) {
+    const std::string s(text);
+    const Binary64Conversion r =
+        text_to_binary64(s.data(), s.size(), kX87Nearest53);
+    EXPECT_EQ(r.status, ConversionStatus::ok) << s;
+    EXPECT_EQ(r.value, 2.5) << s;
+  }
+  for (const char *text : {"25e-1a", "25e1-", "25e 1", "25e-1.", "25-", "25+",
+                           "25e--1", "25ee1", "25e1e", "25-1-1"}) {
+    const std::string s(text);
+    EXPECT_EQ(text_to_binary64(s.data(), s.size(), kX87Nearest53).status,
+              ConversionStatus::malformed)
+        << s;
+  }
+}
+
 TEST(InputConversionPaths, ChoosesThePathByDigitsAndExponent) {
   struct Case {
     const char *text;

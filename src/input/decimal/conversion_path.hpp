@@ -93,13 +93,16 @@ inline PathChoice choose_conversion_path(const DecimalToken &token) noexcept {
   // so M / 2 < 2^53), and a power 10^|t| that binary64 holds exactly, or a
   // larger t that the exact M * 10^(15 - D) brings within reach.
   const std::int64_t magnitude = t < 0 ? -t : t;
-  const bool reach = magnitude <= 22 || (t > 22 && t + d <= 37);
-  if (reach && (d <= 15 || (d == 16 && ((token.lead & 1) == 0 ||
-                                        first_nine(token) <= 900719924))))
-    return {ConversionPath::short_first, t};
+  if (d <= 16) {
+    const bool reach = magnitude <= 22 || (t > 22 && t + d <= 37);
+    if (reach &&
+        (d <= 15 || (token.lead & 1) == 0 || first_nine(token) <= 900719924))
+      return {ConversionPath::short_first, t};
+  }
 
-  // Short path, second kind: any M that binary64 holds exactly.
-  if (magnitude <= 22 && exact_in_binary64(kept_digits_value(token)))
+  // Short path, second kind: any M that binary64 holds exactly. (Both
+  // conditions are worked out, so that one branch decides.)
+  if ((magnitude <= 22) & exact_in_binary64(kept_digits_value(token)))
     return {ConversionPath::short_second, t};
 
   return {ConversionPath::long_path, t};

@@ -212,6 +212,23 @@ inline DecimalToken scan_decimal_token(const char *text,
       ++p;
     if (p != end && (*p == '+' || *p == '-'))
       tok.exponent_negative = *p++ == '-';
+    if (const std::ptrdiff_t n = end - p; n >= 1 && n <= 3) {
+      // The usual exponent: one to three digits ending the token, read
+      // without looking for the end of the digits.
+      unsigned exponent = 0;
+      bool digits_only = true;
+      for (std::ptrdiff_t i = 0; i < n; ++i) {
+        const unsigned d = static_cast<unsigned char>(p[i]) - unsigned{'0'};
+        digits_only &= d < 10;
+        exponent = exponent * 10 + d;
+      }
+      if (!digits_only)
+        return tok; // malformed
+      tok.t0 += tok.exponent_negative ? -std::int64_t{exponent}
+                                      : std::int64_t{exponent};
+      tok.form = TokenForm::number;
+      return tok;
+    }
     const char *const first = p;
     while (p != end && *p == '0')
       ++p;

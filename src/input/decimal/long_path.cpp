@@ -22,6 +22,9 @@
 #include "input/decimal/long_path.hpp"
 #include "numerics/powers_of_ten.hpp"
 
+#include <bit>
+#include <cstddef>
+
 namespace sshsum {
 namespace {
 
@@ -48,11 +51,17 @@ Scaled64 binary_digits(UInt128 m) {
 RoundedBinary64 long_path(UInt128 m, int t, bool dropped) noexcept {
   if (t == 0)
     return round_to_binary64(m, 0, dropped);
-  const Scaled64 digits = binary_digits(m);                  // (a)
-  const ComposedPower64 power = composed_power_of_ten_64(t); // (b)
-  const UInt128 y =                                          // (c)
-      multiply_64x64(digits.significand, power.significand);
-  return round_to_binary64(y, digits.exponent + power.exponent, dropped); // (d)
+  const Scaled64 digits = binary_digits(m); // (a)
+  // (b), read from the table of composed_power_of_ten_64.
+  const ComposedPower64 power =
+      kComposedPowers64[static_cast<std::size_t>(t - kMinComposed64)];
+  // (c) with the digits shifted up to a top bit at 63 (M is not 0), which
+  // scales y exactly by a power of two: its top bit is then bit 127 or 126.
+  const int shift = std::countl_zero(digits.significand);
+  const UInt128 y =
+      multiply_64x64(digits.significand << shift, power.significand);
+  return round_product_to_binary64( // (d)
+      y, digits.exponent - shift + power.exponent, dropped);
 }
 
 } // namespace sshsum
