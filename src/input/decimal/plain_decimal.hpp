@@ -53,6 +53,10 @@ inline double plain_decimal_value(const PlainDigits &digits,
   return plain.negative ? -plain.magnitude : plain.magnitude;
 }
 
+// 10^0 .. 10^7.
+inline constexpr std::uint64_t kPlainPowersOfTen[8] = {
+    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+
 inline bool convert_plain_decimal(const char *text, std::size_t length,
                                   X87Setting setting,
                                   PlainDecimal &out) noexcept {
@@ -74,6 +78,20 @@ inline bool convert_plain_decimal(const char *text, std::size_t length,
       if (token_detail::eight_digits(v)) {
         m = m * 100000000 + token_detail::eight_digit_value(v);
         p += 8;
+      }
+    }
+    if (const std::ptrdiff_t rest = end - p;
+        rest > 0 && rest < 8 && end - text >= 8) {
+      // The last one to seven bytes, all digits if the token is plain, read
+      // as the eight bytes that end the token with the bytes before them
+      // taken as leading "0"s.
+      std::uint64_t v;
+      std::memcpy(&v, end - 8, 8);
+      const std::uint64_t before = (std::uint64_t{1} << (8 * (8 - rest))) - 1;
+      v = (v & ~before) | (0x3030303030303030 & before);
+      if (token_detail::eight_digits(v)) {
+        m = m * kPlainPowersOfTen[rest] + token_detail::eight_digit_value(v);
+        p = end;
       }
     }
     if (end - p >= 4) {
