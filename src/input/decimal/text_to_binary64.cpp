@@ -35,13 +35,10 @@ inline TracedConversion finish(std::uint64_t magnitude_bits, bool negative,
   return {{std::bit_cast<double>(bits), status}, path};
 }
 
-// Both entry points inline this one body.
-inline TracedConversion convert(const char *text, std::size_t length,
-                                X87Setting setting) {
-  PlainDecimal plain;
-  if (convert_plain_decimal(text, length, setting, plain))
-    return {{with_sign(plain.magnitude, plain.negative), ConversionStatus::ok},
-            plain.path};
+// Stages 1 to 4, for every token that the fast lane leaves. Kept out of
+// line, so that the lane's callers save no registers for it.
+[[gnu::noinline]] TracedConversion
+convert_general(const char *text, std::size_t length, X87Setting setting) {
   const DecimalToken token = scan_decimal_token(text, length);
   const bool negative = token.sign == '-';
   switch (token.form) {
@@ -95,6 +92,16 @@ inline TracedConversion convert(const char *text, std::size_t length,
                   choice.path);
   }
   }
+}
+
+// Both entry points inline this one body: the fast lane, else the stages.
+inline TracedConversion convert(const char *text, std::size_t length,
+                                X87Setting setting) {
+  PlainDecimal plain;
+  if (convert_plain_decimal(text, length, setting, plain))
+    return {{with_sign(plain.magnitude, plain.negative), ConversionStatus::ok},
+            plain.path};
+  return convert_general(text, length, setting);
 }
 
 } // namespace
