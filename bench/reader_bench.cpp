@@ -2,11 +2,14 @@
 // the file named by SSHSUM_READER_FILE (bench/reader_large_file.sh makes a
 // 1 GiB one): the whole reader against a plain count of line feeds with the
 // same block size, the floor for passing over the tail of long lines.
-// BM_ReadTypicalDataset reads an in-memory file of 64 lines of 120 values.
+// BM_ReadTypicalDataset reads an in-memory file of 64 lines of 120 values,
+// against BM_SplitFastFloatTypicalDataset, the same bytes split at blanks
+// and converted by fast_float.
 
 #include "input/dataset_reader.hpp"
 
 #include <benchmark/benchmark.h>
+#include <fast_float/fast_float.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -95,13 +99,23 @@ long read_memory(void *context, char *buffer, std::size_t capacity) {
   return static_cast<long>(n);
 }
 
+// 64 lines of 120 values such as "40213.125", each followed by a blank, and
+// CR LF line ends.
+const std::string &typical_dataset() {
+  static const std::string text = [] {
+    std::string t;
+    for (int j = 0; j < 64; ++j) {
+      for (int i = 0; i < 120; ++i)
+        t += std::to_string((i * 7919 + j * 104729) % 100000) + ".125 ";
+      t += "\r\n";
+    }
+    return t;
+  }();
+  return text;
+}
+
 void BM_ReadTypicalDataset(benchmark::State &state) {
-  std::string text;
-  for (int j = 0; j < 64; ++j) {
-    for (int i = 0; i < 120; ++i)
-      text += std::to_string((i * 7919 + j * 104729) % 100000) + ".125 ";
-    text += "\r\n";
-  }
+  const std::string &text = typical_dataset();
   static DatasetArray array;
   for (auto _ : state) {
     Memory m{&text, 0};
@@ -112,5 +126,37 @@ void BM_ReadTypicalDataset(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * text.size());
 }
 BENCHMARK(BM_ReadTypicalDataset);
+
+// The peer: the same bytes copied out of the source as the reader gets
+// them, then split at blanks and line ends and each token converted by
+// fast_float::from_chars into the same array, column by column. No list
+// syntax, no errors, no bounded buffer: what a reader of nothing but plain
+// numbers costs.
+void BM_SplitFastFloatTypicalDataset(benchmark::State &state) {
+  const std::string &text = typical_dataset();
+  std::vector<char> block(text.size() + 1);
+  static DatasetArray array;
+  for (auto _ : state) {
+    Memory m{&text, 0};
+    const long n = read_memory(&m, block.data(), text.size());
+    const char *p = block.data();
+    const char *const end = p + n;
+    for (int j = 1; j <= kRecordCount; ++j) {
+      double *column = array.column(j);
+      for (int i = 0; i < kValuesPerRecord; ++i) {
+        while (p < end && (*p == ' ' || *p == '\r' || *p == '\n'))
+          ++p;
+        const char *const first = p;
+        while (p < end && *p != ' ' && *p != '\r' && *p != '\n')
+          ++p;
+        if (fast_float::from_chars(first, p, column[i]).ec != std::errc())
+          state.SkipWithError("conversion error");
+      }
+    }
+    benchmark::DoNotOptimize(array.data());
+  }
+  state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_SplitFastFloatTypicalDataset);
 
 } // namespace
