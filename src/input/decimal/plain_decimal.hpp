@@ -15,6 +15,7 @@
 #include "input/decimal/short_path.hpp"
 #include "input/decimal/x87_setting.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -54,8 +55,15 @@ inline double plain_decimal_value(const PlainDigits &digits,
 }
 
 // 10^0 .. 10^7.
-inline constexpr std::uint64_t kPlainPowersOfTen[8] = {
-    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+inline constexpr std::array<std::uint64_t, 8> kPlainPowersOfTen = [] {
+  std::array<std::uint64_t, 8> powers{};
+  std::uint64_t v = 1;
+  for (auto &x : powers) {
+    x = v;
+    v *= 10;
+  }
+  return powers;
+}();
 
 inline bool convert_plain_decimal(const char *text, std::size_t length,
                                   X87Setting setting,
@@ -90,7 +98,8 @@ inline bool convert_plain_decimal(const char *text, std::size_t length,
       const std::uint64_t before = (std::uint64_t{1} << (8 * (8 - rest))) - 1;
       v = (v & ~before) | (0x3030303030303030 & before);
       if (token_detail::eight_digits(v)) {
-        m = m * kPlainPowersOfTen[rest] + token_detail::eight_digit_value(v);
+        m = m * kPlainPowersOfTen[static_cast<std::size_t>(rest)] +
+            token_detail::eight_digit_value(v);
         p = end;
       }
     }
