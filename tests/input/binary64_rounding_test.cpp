@@ -41,8 +41,8 @@ TEST(ProductRounding, AgreesWithTheGeneralRounding) {
     std::uint64_t high = (std::uint64_t{1} << (62 + top)) |
                          (rng() & ((std::uint64_t{1} << (62 + top)) - 1));
     if (rng() % 4 == 0) // kept bits all ones: a round up carries out
-      high |= ~((std::uint64_t{1} << drop) - 1) &
-              ((std::uint64_t{1} << (63 + top)) - 1);
+      high |= ~((std::uint64_t{1} << drop) - 1) & // bits drop .. 62 + top
+              (~std::uint64_t{0} >> (1 - top));
     high = (high & ~((std::uint64_t{1} << drop) - 1)) |
            tail(static_cast<int>(rng() % 6), drop);
     const std::uint64_t low = rng() % 3 == 0 ? 0 : rng();
