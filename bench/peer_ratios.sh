@@ -11,11 +11,11 @@
 #                      BM_fast_float, on each token set (M tokens/s)
 # BUILD_DIR is a Release build with the benchmarks; it is configured and
 # built when it has none.
-# Usage: bench/peer_ratios.sh [BUILD_DIR] [REPETITIONS]   (build-bench/, 15)
+# Usage: bench/peer_ratios.sh [BUILD_DIR] [REPETITIONS]   (build-bench/, 21)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-bench}
-repetitions=${2:-15}
+repetitions=${2:-21}
 
 if [ ! -x "$build/bench/reader_bench" ] ||
   [ ! -x "$build/bench/text_to_binary64_bench" ]; then
