@@ -108,10 +108,11 @@ TEST(ProgramLoading, TheProgramNamesOnlyTheLibrariesEveryRunNeeds) {
   ASSERT_TRUE(needed.count("libc.so.6")) << "no C library: not a readelf list";
   for (const std::string &library : needed)
     EXPECT_FALSE(loaded_on_demand_only(library)) << library;
-#if SSHSUM_STATIC_RUNTIME
-  for (const std::string &library : needed)
-    EXPECT_TRUE(every_run_needs(library)) << library;
-#endif
+  // With the C++ runtime linked in (not in the sanitizer builds).
+  if (SSHSUM_STATIC_RUNTIME) {
+    for (const std::string &library : needed)
+      EXPECT_TRUE(every_run_needs(library)) << library;
+  }
 }
 
 // A complete scripted run and one that ends in an error report with its

@@ -125,9 +125,11 @@ TEST_P(PortableAnalysis, ExtremesAndSumsMatchTheVectorCode) {
     for (int n = 0; n < kDatasetSize; ++n) {
       // Mostly values whose partial sums wander into the subnormal range;
       // now and then a special operand.
-      data->data()[n] = rng() % 97 == 0 ? special[rng() % special.size()]
-                        : trial % 2     ? random_operand(rng)
-                                    : from_bits((rng() & 0x801FFFFFFFFFFFFF));
+      data->data()[n] =
+          rng() % 97 == 0
+              ? special[static_cast<std::size_t>(rng() % special.size())]
+          : trial % 2 ? random_operand(rng)
+                      : from_bits((rng() & 0x801FFFFFFFFFFFFF));
     }
     const VisitingOrder orders[] = {VisitingOrder::storage,
                                     VisitingOrder::records_reversed,

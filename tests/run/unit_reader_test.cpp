@@ -30,7 +30,8 @@ protected:
     const int fd = mkstemp(name.data());
     ASSERT_GE(fd, 0);
     path_ = name;
-    ASSERT_EQ(write(fd, text.data(), text.size()),
+    // (unsigned: the count's type on Windows)
+    ASSERT_EQ(write(fd, text.data(), static_cast<unsigned>(text.size())),
               static_cast<ssize_t>(text.size()));
     close(fd);
     unit_ =
