@@ -11,9 +11,22 @@
 // arithmetic; nothing is pasted.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace sshsum {
+
+// base^0 .. base^(N-1) as integers; the caller keeps base^(N-1) below 2^64.
+template <std::size_t N>
+constexpr std::array<std::uint64_t, N> integer_powers(std::uint64_t base) {
+  std::array<std::uint64_t, N> powers{};
+  std::uint64_t value = 1;
+  for (auto &power : powers) {
+    power = value;
+    value *= base;
+  }
+  return powers;
+}
 
 // value = significand * 2^exponent, top bit of significand set.
 struct Power64 {

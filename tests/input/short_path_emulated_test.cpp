@@ -11,6 +11,7 @@
 #include "input/decimal/decimal_token.hpp"
 #include "input/decimal/short_path.hpp"
 #include "input/decimal/short_path_emulated.hpp"
+#include "numerics/powers_of_ten.hpp"
 #if SSHSUM_HAVE_X87
 #include "input/x87_precision_guard.hpp"
 #endif
@@ -293,15 +294,7 @@ struct Random {
   }
 };
 
-constexpr std::array<std::uint64_t, 17> kTens = [] {
-  std::array<std::uint64_t, 17> p{};
-  std::uint64_t v = 1;
-  for (auto &x : p) {
-    x = v;
-    v *= 10;
-  }
-  return p;
-}();
+constexpr std::array<std::uint64_t, 17> kTens = integer_powers<17>(10);
 
 // One random short-path operation: t from -22 to 22, and an operand of one
 // of the kinds the conversion hands over.

@@ -14,6 +14,7 @@
 #include "input/decimal/integer_path.hpp"
 #include "input/decimal/short_path.hpp"
 #include "input/decimal/x87_setting.hpp"
+#include "numerics/powers_of_ten.hpp"
 
 #include <array>
 #include <cstddef>
@@ -55,15 +56,8 @@ inline double plain_decimal_value(const PlainDigits &digits,
 }
 
 // 10^0 .. 10^7.
-inline constexpr std::array<std::uint64_t, 8> kPlainPowersOfTen = [] {
-  std::array<std::uint64_t, 8> powers{};
-  std::uint64_t v = 1;
-  for (auto &x : powers) {
-    x = v;
-    v *= 10;
-  }
-  return powers;
-}();
+inline constexpr std::array<std::uint64_t, 8> kPlainPowersOfTen =
+    integer_powers<8>(10);
 
 inline bool convert_plain_decimal(const char *text, std::size_t length,
                                   X87Setting setting,

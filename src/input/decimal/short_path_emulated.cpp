@@ -47,6 +47,7 @@
 
 #include "input/decimal/short_path_emulated.hpp"
 
+#include "numerics/powers_of_ten.hpp"
 #include "numerics/wide_integer.hpp"
 
 #include <array>
@@ -57,15 +58,7 @@ namespace sshsum {
 namespace {
 
 // 5^0 .. 5^22, each below 2^52.
-constexpr std::array<std::uint64_t, 23> kPowersOfFive = [] {
-  std::array<std::uint64_t, 23> p{};
-  std::uint64_t v = 1;
-  for (auto &x : p) {
-    x = v;
-    v *= 5;
-  }
-  return p;
-}();
+constexpr std::array<std::uint64_t, 23> kPowersOfFive = integer_powers<23>(5);
 static_assert(kPowersOfFive[22] < (std::uint64_t{1} << 52));
 
 // The quotient's long division: s / 5^k, then six chunks of 12 bits.
