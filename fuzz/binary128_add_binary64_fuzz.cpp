@@ -15,6 +15,7 @@
 //     the compiler's binary128 arithmetic under the IEEE default MXCSR;
 //   - MXCSR is left as it was, status flags included.
 
+#include "binary128_fuzz_oracle.hpp"
 #include "numerics/binary128_add_binary64.hpp"
 #include "numerics/binary128_arith.hpp"
 #include "numerics/binary128_fields.hpp"
@@ -27,27 +28,8 @@
 #include <cstring>
 
 using namespace sshsum;
-
-namespace {
-
-void check(bool ok) {
-  if (!ok)
-    std::abort();
-}
-
-Binary128 ieee_sum(Binary128 a, Binary128 b) {
-  const std::uint32_t caller = read_mxcsr();
-  write_mxcsr(kMxcsrMasks);
-  CompilerBinary128 x = std::bit_cast<CompilerBinary128>(a);
-  CompilerBinary128 y = std::bit_cast<CompilerBinary128>(b);
-  __asm__ __volatile__("" : "+x"(x), "+x"(y));
-  CompilerBinary128 s = x + y;
-  __asm__ __volatile__("" : "+x"(s));
-  write_mxcsr(caller);
-  return std::bit_cast<Binary128>(s);
-}
-
-} // namespace
+using sshsum::fuzzing::check;
+using sshsum::fuzzing::ieee_sum;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
                                       std::size_t size) {

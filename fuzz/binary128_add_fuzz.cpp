@@ -10,6 +10,7 @@
 //   - with a NaN, the result is one of the operands with its quiet bit set;
 //   - the caller's MXCSR modes come back unchanged.
 
+#include "binary128_fuzz_oracle.hpp"
 #include "numerics/binary128_arith.hpp"
 #include "numerics/binary128_fields.hpp"
 #include "numerics/binary128_nan.hpp"
@@ -22,27 +23,8 @@
 #include <cstring>
 
 using namespace sshsum;
-
-namespace {
-
-void check(bool ok) {
-  if (!ok)
-    std::abort();
-}
-
-Binary128 ieee_sum(Binary128 a, Binary128 b) {
-  const std::uint32_t caller = read_mxcsr();
-  write_mxcsr(kMxcsrMasks);
-  __float128 x = std::bit_cast<__float128>(a);
-  __float128 y = std::bit_cast<__float128>(b);
-  __asm__ __volatile__("" : "+x"(x), "+x"(y));
-  __float128 s = x + y;
-  __asm__ __volatile__("" : "+x"(s));
-  write_mxcsr(caller);
-  return std::bit_cast<Binary128>(s);
-}
-
-} // namespace
+using sshsum::fuzzing::check;
+using sshsum::fuzzing::ieee_sum;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
                                       std::size_t size) {
