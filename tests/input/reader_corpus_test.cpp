@@ -3,33 +3,16 @@
 // one piece and in small chunks, and a failing read must end with 39.
 
 #include "../../fuzz/reader_fuzz_check.hpp"
+#include "support/fuzz_corpus.hpp"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
 
 namespace sshsum {
 namespace {
 
 TEST(ReaderCorpus, EverySeedPassesTheFuzzerChecks) {
-  const std::filesystem::path folder =
-      std::filesystem::path(SSHSUM_SOURCE_DIR) / "fuzz" / "corpus" / "reader";
-  int files = 0;
-  for (const auto &entry : std::filesystem::directory_iterator(folder)) {
-    std::ifstream file(entry.path(), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)),
-                            std::istreambuf_iterator<char>());
-    EXPECT_EQ(
-        fuzzing::check_reader_input(
-            reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size()),
-        "")
-        << entry.path();
-    ++files;
-  }
-  EXPECT_GT(files, 10);
+  EXPECT_GT(test::replay_fuzz_corpus("reader", fuzzing::check_reader_input),
+            10);
 }
 
 } // namespace
