@@ -5,6 +5,7 @@
 // "same_file" (made by an independent model, tests/e2e/oracle).
 
 #include "e2e/program_run.hpp"
+#include "support/fixtures.hpp"
 #include "support/scratch_path.hpp"
 
 #include <gtest/gtest.h>
@@ -29,19 +30,8 @@ namespace fs = std::filesystem;
 const fs::path kFixture =
     fs::path(SSHSUM_SOURCE_DIR) / "tests/e2e/fixtures/same_file";
 
-std::string slurp(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 void spill(const fs::path &path, const std::string &bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string first_line(const std::string &text) {
-  return text.substr(0, text.find_first_of("\r\n"));
 }
 
 std::string severe(int number, const std::string &rest) {
@@ -102,7 +92,7 @@ TEST_F(Reliability, ClosedStandardDescriptorsAreNeverTakenByFiles) {
   no_output.close_output = true;
   ProgramResult r = run_program(no_output);
   EXPECT_EQ(r.exit_status, 38);
-  EXPECT_EQ(first_line(r.err),
+  EXPECT_EQ(first_line_without_end(r.err),
             severe(38, "error during write, unit -1, file CONOUT$"));
   EXPECT_EQ(slurp(rez), old);
 
@@ -134,7 +124,8 @@ TEST_F(Reliability, ClosedStandardDescriptorsAreNeverTakenByFiles) {
   no_input.close_input = true;
   r = run_program(no_input);
   EXPECT_EQ(r.exit_status, 29);
-  EXPECT_EQ(first_line(r.err), severe(29, "file not found, unit 2, file "));
+  EXPECT_EQ(first_line_without_end(r.err),
+            severe(29, "file not found, unit 2, file "));
 }
 
 // A write beyond the file-size limit fails like a write to a full disk:
@@ -151,7 +142,8 @@ TEST_F(Reliability, FileSizeLimitIsAWriteError) {
     const ProgramResult r = run_program(limited);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exit_status, 38);
-    EXPECT_EQ(first_line(r.err), rez_error(38, "error during write"));
+    EXPECT_EQ(first_line_without_end(r.err),
+              rez_error(38, "error during write"));
     std::size_t fitting = 0, bytes = 0;
     for (const std::string &line : lines_of(report)) {
       if (bytes + line.size() > 100)
@@ -194,7 +186,7 @@ protected:
       return false;
     }
     EXPECT_EQ(r.exit_status, 38);
-    EXPECT_EQ(first_line(r.err),
+    EXPECT_EQ(first_line_without_end(r.err),
               severe(38, std::string("error during write, unit ") +
                              (rez_file ? "1" : "-1") + ", file " +
                              path.string()));
@@ -237,7 +229,7 @@ TEST_F(Reliability, AFailedAppendToTheLogLeavesItAsItWas) {
                      {"SSHSUM_FAULT_KIND", kind}};
     const ProgramResult r = run_program(o);
     EXPECT_EQ(r.exit_status, 29) << kind;
-    EXPECT_EQ(first_line(r.err),
+    EXPECT_EQ(first_line_without_end(r.err),
               severe(29, "file not found, unit 2, file " +
                              (root / "Dat/not-there.dat").string()));
     EXPECT_EQ(slurp(log), old) << kind;
@@ -266,7 +258,8 @@ TEST_F(Reliability, ASecondRunInTheFolderDoesNotMixTheReports) {
 
   const ProgramResult second = run_program(options());
   EXPECT_EQ(second.exit_status, 47);
-  EXPECT_EQ(first_line(second.err), rez_error(47, "write to READONLY file"));
+  EXPECT_EQ(first_line_without_end(second.err),
+            rez_error(47, "write to READONLY file"));
   EXPECT_EQ(second.out, head(console, 3));
 
   fs::remove(paused);
@@ -304,7 +297,7 @@ TEST_F(Reliability, AnEndingSignalNeverFallsBetweenARecordAndItsCut) {
     const ProgramResult r = running.finish();
     if (signal_number == SIGINT) {
       EXPECT_EQ(r.exit_status, 130);
-      EXPECT_EQ(first_line(r.err),
+      EXPECT_EQ(first_line_without_end(r.err),
                 "forrtl: error (200): program aborting due to control-C "
                 "event");
     } else {
@@ -347,7 +340,7 @@ TEST_F(Reliability, AFifoAsDataFileEndsWhenItsWriterCloses) {
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_status, 24);
   EXPECT_EQ(
-      first_line(r.err),
+      first_line_without_end(r.err),
       severe(24, "end-of-file during read, unit 2, file " + fifo.string()));
   EXPECT_FALSE(fs::exists(rez));
 }
@@ -372,7 +365,7 @@ TEST_F(Reliability, RefusedTypedNamesAreNamedByTheOpen) {
   };
   for (const Case &c : cases) {
     const ProgramResult r = run_program(options(c.typed + "\n"));
-    EXPECT_EQ(first_line(r.err), c.line) << c.typed.substr(0, 20);
+    EXPECT_EQ(first_line_without_end(r.err), c.line) << c.typed.substr(0, 20);
     EXPECT_EQ(r.exit_status, std::stoi(c.line.substr(16))) << c.typed;
     EXPECT_FALSE(fs::exists(rez));
   }

@@ -26,21 +26,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using sshsum::test::first_line_without_end;
 using sshsum::test::fixture_names;
+using sshsum::test::slurp;
 using sshsum::test::trimmed;
 
 const fs::path kFixtures = fs::path(SSHSUM_SOURCE_DIR) / "tests/e2e/fixtures";
-
-std::string slurp(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-std::string first_line(const std::string &text) {
-  return text.substr(0, text.find_first_of("\r\n"));
-}
 
 struct RunResult {
   int status = -1;
@@ -101,7 +92,7 @@ TEST_P(EndToEnd, ReportAndFilesMatchExpectation) {
   std::string err_first = trimmed(slurp(fixture / "expected_stderr_first"));
   if (auto at = err_first.find("{ROOT}"); at != std::string::npos)
     err_first.replace(at, 6, root.string());
-  EXPECT_EQ(first_line(r.err), err_first);
+  EXPECT_EQ(first_line_without_end(r.err), err_first);
   if (fs::exists(fixture / "expected_rez")) {
     ASSERT_TRUE(fs::exists(rez));
     EXPECT_EQ(slurp(rez), slurp(fixture / "expected_rez"));

@@ -6,6 +6,7 @@
 
 #include "chooser_child.hpp"
 #include "support/exec_sshsum.hpp"
+#include "support/fixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,20 +22,11 @@ namespace sshsum::chooser_test {
 namespace {
 
 namespace fs = std::filesystem;
+using test::first_line_without_end;
+using test::slurp;
 
 const fs::path kFixture =
     fs::path(SSHSUM_SOURCE_DIR) / "tests/e2e/fixtures/other_file";
-
-std::string slurp(const fs::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-std::string first_line(const std::string &text) {
-  return text.substr(0, text.find_first_of("\r\n"));
-}
 
 // Runs `arguments` (the program is looked up in PATH) with `display` as
 // DISPLAY; its standard output, or nothing when it fails.
@@ -213,13 +205,14 @@ TEST_F(DesktopDialog, ATypedNameAndEnterRunTheReport) {
   ASSERT_FALSE(window.empty());
   // Ctrl+L opens the location field of the file chooser.
   press(window,
-        {"ctrl+l", "=" + first_line(slurp(kFixture / "stdin")), "Return"});
+        {"ctrl+l", "=" + first_line_without_end(slurp(kFixture / "stdin")),
+         "Return"});
   const ChooserResult got = child.finish();
   ASSERT_TRUE(WIFEXITED(got.status)) << got.status;
   EXPECT_EQ(WEXITSTATUS(got.status), 0) << got.err;
   EXPECT_EQ(got.out, slurp(kFixture / "expected_stdout"));
   EXPECT_EQ(got.err, "");
-  EXPECT_EQ(slurp(root / first_line(slurp(kFixture / "rez_path"))),
+  EXPECT_EQ(slurp(root / first_line_without_end(slurp(kFixture / "rez_path"))),
             slurp(kFixture / "expected_rez"));
   EXPECT_EQ(got.screen, "");
 }
@@ -251,7 +244,7 @@ TEST_F(DesktopDialog, EscapeCancelsAndATypedNameGetsTheDefaultExtension) {
       error.replace(at, 6, root.string());
     ASSERT_TRUE(WIFEXITED(got.status)) << got.status;
     EXPECT_EQ(WEXITSTATUS(got.status), 29);
-    EXPECT_EQ(first_line(got.err), error);
+    EXPECT_EQ(first_line_without_end(got.err), error);
     EXPECT_EQ(got.out, "");
   }
 }
@@ -296,7 +289,7 @@ TEST_F(NoDesktopWindow, TheTerminalDialogOpensInsteadAndChooses) {
     ASSERT_TRUE(child.expect("File name: ")) << child.screen;
     EXPECT_NE(child.screen.find("Look in: " + root.string() + "/Dat\r\n"),
               std::string::npos);
-    child.send(first_line(slurp(kFixture / "stdin")) + "\r");
+    child.send(first_line_without_end(slurp(kFixture / "stdin")) + "\r");
     const ChooserResult got = child.finish();
     ASSERT_TRUE(WIFEXITED(got.status)) << got.status;
     EXPECT_EQ(WEXITSTATUS(got.status), 0) << got.err;

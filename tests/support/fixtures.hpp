@@ -1,9 +1,12 @@
 #pragma once
 
-// The end-to-end fixtures: one folder each below the fixtures folder.
+// The end-to-end fixtures (one folder each below the fixtures folder) and
+// reading what they hold.
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,19 @@ fixture_names(const std::filesystem::path &fixtures) {
       names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// A file's bytes (empty when it cannot be read).
+inline std::string slurp(const std::filesystem::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// A text's first line, without its line end.
+inline std::string first_line_without_end(const std::string &text) {
+  return text.substr(0, text.find_first_of("\r\n"));
 }
 
 // A text without its trailing line ends.

@@ -13,9 +13,9 @@
 
 namespace sshsum::test {
 
-// A path as Windows names it: a POSIX path of the build machine ("/work/x")
+// A path as Windows names it: a POSIX path of the build machine ("/home/me/x")
 // becomes the drive Z: of Wine, which maps the whole file system
-// ("Z:\work\x"); a Windows path stays.
+// ("Z:\home\me\x"); a Windows path stays.
 std::string windows_path(const std::string &path);
 
 // A fresh folder under the build machine's temporary folder (Z:), removed
