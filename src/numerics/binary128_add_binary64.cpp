@@ -29,13 +29,9 @@ namespace sshsum {
 
 namespace {
 
-constexpr std::uint64_t kBinary64Fraction = (1ull << 52) - 1;
 constexpr std::uint64_t kBinary64Hidden = 1ull << 52;
-constexpr std::uint32_t kBinary64MaxExponent = 0x7FF;
-// As in widening: the bias difference 16383 - 1023, and the exponent of
-// 2^(k - 1074), 16383 + k - 1074 = 15309 + k.
-constexpr std::uint32_t kRebias = 15360;
-constexpr std::uint32_t kSubnormalBase = 15309;
+// The widened addend's exponent range (kRebias, kSubnormalBase: see
+// binary128_fields.hpp).
 constexpr std::uint32_t kLowestAddendExponent = kSubnormalBase;
 constexpr std::uint32_t kHighestAddendExponent = 0x7FE + kRebias;
 constexpr std::uint64_t kBinary128Hidden = 1ull << 48; // 2^112 in `hi`

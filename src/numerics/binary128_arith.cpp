@@ -11,15 +11,6 @@ namespace sshsum {
 
 namespace {
 
-constexpr std::uint64_t kBinary64Fraction = (1ull << 52) - 1;
-constexpr std::uint64_t kBinary64QuietBit = 1ull << 51;
-constexpr std::uint32_t kBinary64MaxExponent = 0x7FF;
-// Exponent bias difference (16383 - 1023) and the subnormal base: a
-// subnormal whose highest fraction bit is k has the value 2^(k - 1074),
-// biased 16383 + k - 1074 = 15309 + k.
-constexpr std::uint32_t kRebias = 15360;
-constexpr std::uint32_t kSubnormalBase = 15309;
-
 // The software binary128 addition of the compiler's run-time library reads
 // the rounding-control field of MXCSR: it rounds toward zero when MXCSR says
 // so. The library found here ignores flush-to-zero and denormals-are-zero,
@@ -49,8 +40,8 @@ Binary128 finite_sum(Binary128 a, Binary128 b) {
       caller & ~(kMxcsrRounding | (tiny_possible ? kMxcsrModes : 0u));
   if (caller != ieee)
     write_mxcsr(ieee);
-  // The empty volatile statements pin the addition (a call the compiler
-  // may treat as free of side effects) between the two MXCSR writes.
+    // The empty volatile statements pin the addition (a call the compiler
+    // may treat as free of side effects) between the two MXCSR writes.
 #if defined(__x86_64__) || defined(__i386__)
   __asm__ __volatile__("" : "+x"(x), "+x"(y));
   CompilerBinary128 sum = x + y;

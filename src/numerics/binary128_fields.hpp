@@ -16,6 +16,15 @@ inline constexpr std::uint64_t kBinary128FractionHi = (1ull << 48) - 1;
 inline constexpr std::uint64_t kBinary128QuietBit = 1ull << 47;
 inline constexpr std::uint32_t kBinary128MaxExponent = 0x7FFF;
 
+// Widening a binary64: its fields, and the exponent bias difference
+// (16383 - 1023). A binary64 subnormal whose highest fraction bit is k has
+// the value 2^(k - 1074), biased 16383 + k - 1074 = kSubnormalBase + k.
+inline constexpr std::uint64_t kBinary64Fraction = (1ull << 52) - 1;
+inline constexpr std::uint64_t kBinary64QuietBit = 1ull << 51;
+inline constexpr std::uint32_t kBinary64MaxExponent = 0x7FF;
+inline constexpr std::uint32_t kRebias = 15360;
+inline constexpr std::uint32_t kSubnormalBase = 15309;
+
 constexpr bool sign_of(Binary128 x) { return (x.hi & kBinary128SignBit) != 0; }
 
 constexpr std::uint32_t biased_exponent(Binary128 x) {
