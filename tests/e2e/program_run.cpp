@@ -1,5 +1,6 @@
 #include "e2e/program_run.hpp"
 #include "support/exec_sshsum.hpp"
+#include "support/pipe_reading.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -113,7 +114,7 @@ ProgramResult ProgramRun::finish() {
   const auto deadline = Clock::now() + std::chrono::seconds(deadline_);
   ProgramResult result;
   pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
-  std::string *sinks[2] = {&result.out, &result.err};
+  std::string *const sinks[2] = {&result.out, &result.err};
   int open_pipes = 2;
   while (open_pipes > 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -126,18 +127,8 @@ ProgramResult ProgramRun::finish() {
     const int ready = ::poll(fds, 2, static_cast<int>(left.count()));
     if (ready < 0 && errno != EINTR)
       break;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0)
-        continue;
-      char buffer[4096];
-      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[i]->append(buffer, static_cast<std::size_t>(n));
-      } else {
-        fds[i].fd = -1;
-        --open_pipes;
-      }
-    }
+    if (ready > 0)
+      open_pipes -= read_ready_pipes(fds, sinks);
   }
   // Both pipes may be closed (or never given) while the run goes on.
   int status = 0;

@@ -1,4 +1,5 @@
 #include "child_process.hpp"
+#include "support/pipe_reading.hpp"
 #include "support/report_layout.hpp"
 #include "support/scratch_path.hpp"
 
@@ -66,7 +67,7 @@ ChildResult run_in_child(const std::function<void()> &body,
 
   ChildResult result;
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string *sinks[2] = {&result.out, &result.err};
+  std::string *const sinks[2] = {&result.out, &result.err};
   int open_pipes = 2;
   while (open_pipes > 0) {
     if (::poll(fds, 2, -1) < 0) {
@@ -74,20 +75,10 @@ ChildResult run_in_child(const std::function<void()> &body,
         continue;
       break;
     }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0)
-        continue;
-      char buffer[4096];
-      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[i]->append(buffer, static_cast<std::size_t>(n));
-      } else {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_pipes;
-      }
-    }
+    open_pipes -= read_ready_pipes(fds, sinks);
   }
+  ::close(out[0]);
+  ::close(err[0]);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

@@ -308,12 +308,13 @@ std::size_t write_counted(int fd, std::string_view bytes) {
   return done;
 }
 
-// Reads exactly `count` bytes at `offset`, or fails.
-bool read_exactly(int fd, char *buffer, std::size_t count, off_t offset) {
+// Moves exactly `count` bytes at `offset` with `transfer` (pread or
+// pwrite, taking the bytes done so far), or fails.
+template <typename Transfer>
+bool transfer_exactly(std::size_t count, off_t offset, Transfer transfer) {
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t n = ::pread(fd, buffer + done, count - done,
-                              offset + static_cast<off_t>(done));
+    const ssize_t n = transfer(done, offset + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0)
@@ -323,19 +324,19 @@ bool read_exactly(int fd, char *buffer, std::size_t count, off_t offset) {
   return true;
 }
 
+// Reads exactly `count` bytes at `offset`, or fails.
+bool read_exactly(int fd, char *buffer, std::size_t count, off_t offset) {
+  return transfer_exactly(count, offset, [&](std::size_t done, off_t at) {
+    return ::pread(fd, buffer + done, count - done, at);
+  });
+}
+
 // Writes exactly `bytes` at `offset`, or fails.
 bool write_exactly(int fd, std::string_view bytes, off_t offset) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                               offset + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+  return transfer_exactly(
+      bytes.size(), offset, [&](std::size_t done, off_t at) {
+        return ::pwrite(fd, bytes.data() + done, bytes.size() - done, at);
+      });
 }
 
 } // namespace
