@@ -4,7 +4,8 @@
 // same block size, the floor for passing over the tail of long lines.
 // BM_ReadTypicalDataset reads an in-memory file of 64 lines of 120 values,
 // against BM_SplitFastFloatTypicalDataset, the same bytes split at blanks
-// and converted by fast_float.
+// and converted by fast_float; BM_ReadExampleDataset and its peer do the
+// same with the bytes of examples/Dat/ssh.dat.
 
 #include "input/dataset_reader.hpp"
 
@@ -114,8 +115,27 @@ const std::string &typical_dataset() {
   return text;
 }
 
-void BM_ReadTypicalDataset(benchmark::State &state) {
-  const std::string &text = typical_dataset();
+// The example dataset's bytes (examples/Dat/ssh.dat): 64 lines of 120
+// values such as "-0.0039371164", mostly one digit before the point and
+// four to eleven after it.
+const std::string &example_dataset() {
+  static const std::string text = [] {
+    std::string t;
+    const int fd = ::open(SSHSUM_EXAMPLE_DATASET, O_RDONLY);
+    char block[1 << 16];
+    long n;
+    while (fd >= 0 && (n = static_cast<long>(::read(fd, block, sizeof block))) > 0)
+      t.append(block, static_cast<std::size_t>(n));
+    if (fd >= 0)
+      ::close(fd);
+    return t;
+  }();
+  return text;
+}
+
+void read_dataset_bench(benchmark::State &state, const std::string &text) {
+  if (text.empty())
+    state.SkipWithError("no dataset");
   static DatasetArray array;
   for (auto _ : state) {
     Memory m{&text, 0};
@@ -125,15 +145,22 @@ void BM_ReadTypicalDataset(benchmark::State &state) {
   }
   state.SetBytesProcessed(state.iterations() * text.size());
 }
+void BM_ReadTypicalDataset(benchmark::State &state) {
+  read_dataset_bench(state, typical_dataset());
+}
 BENCHMARK(BM_ReadTypicalDataset);
+void BM_ReadExampleDataset(benchmark::State &state) {
+  read_dataset_bench(state, example_dataset());
+}
+BENCHMARK(BM_ReadExampleDataset);
 
 // The peer: the same bytes copied out of the source as the reader gets
 // them, then split at blanks and line ends and each token converted by
 // fast_float::from_chars into the same array, column by column. No list
 // syntax, no errors, no bounded buffer: what a reader of nothing but plain
 // numbers costs.
-void BM_SplitFastFloatTypicalDataset(benchmark::State &state) {
-  const std::string &text = typical_dataset();
+void split_fast_float_bench(benchmark::State &state,
+                            const std::string &text) {
   std::vector<char> block(text.size() + 1);
   static DatasetArray array;
   for (auto _ : state) {
@@ -157,6 +184,13 @@ void BM_SplitFastFloatTypicalDataset(benchmark::State &state) {
   }
   state.SetBytesProcessed(state.iterations() * text.size());
 }
+void BM_SplitFastFloatTypicalDataset(benchmark::State &state) {
+  split_fast_float_bench(state, typical_dataset());
+}
 BENCHMARK(BM_SplitFastFloatTypicalDataset);
+void BM_SplitFastFloatExampleDataset(benchmark::State &state) {
+  split_fast_float_bench(state, example_dataset());
+}
+BENCHMARK(BM_SplitFastFloatExampleDataset);
 
 } // namespace
