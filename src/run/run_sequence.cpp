@@ -24,16 +24,25 @@ constexpr char kTitle[] = "Selecteaza Fisierul de date (\"ssh.dat\")";
 constexpr char kDataFile[] = "ssh.dat";
 constexpr char kReportFile[] = "ssh.rez";
 
-// Everything the run owns. The two matrices are separate arrays; both start
-// as all +0.0, and `file_name` as 260 zero bytes.
+// Everything the run owns, zero from the start (no page of it is touched
+// before it is used): ssh all +0.0, `file_name` 260 zero bytes.
 struct RunState {
   DatasetArray ssh;
-  DatasetArray ssh_ext;
-  char dialog_title[kDialogTitleLength];
+  char dialog_title[kDialogTitleLength] = {};
   char file_name[kFileNameLength] = {};
   int chooser_result = 0; // kept, never looked at
   SumResults results;
 };
+constinit RunState run;
+
+// ssh_ext, the matrix of the second reading, starts as all +0.0 like ssh.
+// ssh is never looked at after the binary128 sums, so ssh_ext takes its
+// place, cleared first: the values a second reading leaves unset (after a
+// slash, or null values) are +0.0, as in a matrix of its own.
+DatasetArray &clear_for_ssh_ext(DatasetArray &ssh) {
+  std::memset(ssh.data(), 0, sizeof ssh.values);
+  return ssh;
+}
 
 // The title field: the text, a NUL, then blanks to its 80 characters.
 void set_dialog_title(char (&field)[kDialogTitleLength]) {
@@ -62,7 +71,6 @@ int run_program() {
   // x87 precision, every exception masked).
   install_console_event_handler();
   prepare_floating_point_environment();
-  static RunState run; // 120 KiB of matrices: not on the stack
   SumResults &r = run.results;
 
   // 1. Flush-to-zero, and denormals-are-zero where the processor rates it.
@@ -97,10 +105,11 @@ int run_program() {
   // 11. The x87 unit to a 64-bit significand.
   set_x87_precision(kX87Precision64);
   // 12. "ssh.dat" of the current directory, read again into ssh_ext.
-  read_data_file(kDataFile, std::strlen(kDataFile), "old", run.ssh_ext);
+  DatasetArray &ssh_ext = clear_for_ssh_ext(run.ssh);
+  read_data_file(kDataFile, std::strlen(kDataFile), "old", ssh_ext);
   // 13. sum_row_10, then sum_col_10.
-  r.sum_row_10 = interleaved_sum(run.ssh_ext, VisitingOrder::storage);
-  r.sum_col_10 = interleaved_sum(run.ssh_ext, VisitingOrder::storage);
+  r.sum_row_10 = interleaved_sum(ssh_ext, VisitingOrder::storage);
+  r.sum_col_10 = interleaved_sum(ssh_ext, VisitingOrder::storage);
   // 14. The sums block, to the console and to the report file.
   write_report_block(kConsoleUnit, ReportBlock::sums, r);
   write_report_block(kReportUnit, ReportBlock::sums, r);

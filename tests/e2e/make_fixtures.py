@@ -138,6 +138,17 @@ def main():
                "forrtl: severe (29): file not found, unit 2, file ",
                rez="ssh.rez", stdout=b"")
 
+    # The second reading's records end early at a slash: the values after
+    # it are +0.0 in sum_row_10, never the chosen file's values.
+    cut = sea_values(7680)
+    slashed = [" ".join(cut[j * 120:j * 120 + (j * 37) % 120]) + " /"
+               for j in range(64)]
+    slashed_text = "\n".join(slashed) + "\n"
+    chosen_text = grid_text(sea_values(7680))
+    complete_run("second_reading_slash",
+                 {"Dat/chosen.dat": chosen_text, "Dat/ssh.dat": slashed_text},
+                 "chosen.dat", chosen_text, slashed_text)
+
 
 if __name__ == "__main__":
     main()

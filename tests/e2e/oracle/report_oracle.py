@@ -10,8 +10,9 @@ long digit strings are not near a rounding tie (exact sums such as multiples
 of 1/8 are safe).
 
 Usage: report_oracle.py CHOSEN_FILE SSH_DAT > expected_stdout
-Only plain decimal tokens separated by blanks and the words NaN, Infinity
-and -Infinity are understood: the fixtures use nothing else.
+Only plain decimal tokens separated by blanks, the words NaN, Infinity and
+-Infinity, and a slash standing alone are understood: the fixtures use
+nothing else.
 """
 import math
 import struct
@@ -61,8 +62,12 @@ def read_matrix(path: str, extended: bool):
     lines = open(path, "rb").read().decode("ascii").split("\n")
     rows = []
     for line in lines[:64]:
-        tokens = line.split()[:120]
-        rows.append([convert(t, extended) for t in tokens])
+        tokens = line.split()
+        slash = "/" in tokens[:120]
+        if slash:  # the read ends there; the rest of the record stays +0.0
+            tokens = tokens[:tokens.index("/")]
+        row = [convert(t, extended) for t in tokens[:120]]
+        rows.append(row + [0.0] * (120 - len(row)) if slash else row)
     assert len(rows) == 64 and all(len(r) == 120 for r in rows), path
     return rows  # rows[j][i]: value i+1 of record j+1
 
