@@ -101,8 +101,7 @@ BENCHMARK(BM_ExtremesScalarPeer);
 void BM_Binary128Sums(benchmark::State &state) {
   auto data = make_data();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(position_major_sum128(*data));
-    benchmark::DoNotOptimize(storage_order_sum128(*data));
+    benchmark::DoNotOptimize(binary128_sums(*data));
   }
   state.SetItemsProcessed(state.iterations() * 2 * kDatasetSize);
 }

@@ -124,7 +124,8 @@ const std::string &example_dataset() {
     const int fd = ::open(SSHSUM_EXAMPLE_DATASET, O_RDONLY);
     char block[1 << 16];
     long n;
-    while (fd >= 0 && (n = static_cast<long>(::read(fd, block, sizeof block))) > 0)
+    while (fd >= 0 &&
+           (n = static_cast<long>(::read(fd, block, sizeof block))) > 0)
       t.append(block, static_cast<std::size_t>(n));
     if (fd >= 0)
       ::close(fd);
@@ -159,8 +160,7 @@ BENCHMARK(BM_ReadExampleDataset);
 // fast_float::from_chars into the same array, column by column. No list
 // syntax, no errors, no bounded buffer: what a reader of nothing but plain
 // numbers costs.
-void split_fast_float_bench(benchmark::State &state,
-                            const std::string &text) {
+void split_fast_float_bench(benchmark::State &state, const std::string &text) {
   std::vector<char> block(text.size() + 1);
   static DatasetArray array;
   for (auto _ : state) {

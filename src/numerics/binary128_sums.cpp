@@ -4,20 +4,17 @@
 
 namespace sshsum {
 
-Binary128 position_major_sum128(const DatasetArray &data) {
-  Binary128 sum{};
+Binary128Sums binary128_sums(const DatasetArray &data) {
+  Binary128Sums sums{};
+  const double *storage = data.data();
   for (int i = 1; i <= kValuesPerRecord; ++i)
-    for (int j = 1; j <= kRecordCount; ++j)
-      sum = binary128_add_binary64(sum, data.at(i, j));
-  return sum;
-}
-
-Binary128 storage_order_sum128(const DatasetArray &data) {
-  Binary128 sum{};
-  for (int j = 1; j <= kRecordCount; ++j)
-    for (int i = 1; i <= kValuesPerRecord; ++i)
-      sum = binary128_add_binary64(sum, data.at(i, j));
-  return sum;
+    for (int j = 1; j <= kRecordCount; ++j) {
+      sums.position_major =
+          binary128_add_binary64(sums.position_major, data.at(i, j));
+      sums.storage_order =
+          binary128_add_binary64(sums.storage_order, *storage++);
+    }
+  return sums;
 }
 
 } // namespace sshsum

@@ -10,10 +10,17 @@
 
 namespace sshsum {
 
-// Position-major order: i = 1..120 outer, j = 1..64 inner.
-Binary128 position_major_sum128(const DatasetArray &data);
+struct Binary128Sums {
+  // Position-major order: i = 1..120 outer, j = 1..64 inner.
+  Binary128 position_major;
+  // Storage order: j = 1..64 outer, i = 1..120 inner.
+  Binary128 storage_order;
+};
 
-// Storage order: j = 1..64 outer, i = 1..120 inner.
-Binary128 storage_order_sum128(const DatasetArray &data);
+// Both sums, each in its own order. They are taken in one pass, one step of
+// each in turn: the two chains of additions do not depend on each other, so
+// the processor overlaps them; each accumulator still sees its values in
+// its own order.
+Binary128Sums binary128_sums(const DatasetArray &data);
 
 } // namespace sshsum

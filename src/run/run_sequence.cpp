@@ -100,8 +100,9 @@ int run_program() {
   r.sum_minus = interleaved_sum_negative(run.ssh);
   r.sum_plus_minus = add_binary64(r.sum_plus, r.sum_minus);
   // 10. The two binary128 sums over ssh.
-  r.sum_row_16 = position_major_sum128(run.ssh);
-  r.sum_col_16 = storage_order_sum128(run.ssh);
+  const Binary128Sums sums128 = binary128_sums(run.ssh);
+  r.sum_row_16 = sums128.position_major;
+  r.sum_col_16 = sums128.storage_order;
   // 11. The x87 unit to a 64-bit significand.
   set_x87_precision(kX87Precision64);
   // 12. "ssh.dat" of the current directory, read again into ssh_ext.

@@ -54,8 +54,9 @@ inline void compute_binary64_sums(const DatasetArray &d, AnalysisResults &r) {
 }
 
 inline void compute_binary128_sums(const DatasetArray &d, AnalysisResults &r) {
-  r.sum_row_16 = position_major_sum128(d);
-  r.sum_col_16 = storage_order_sum128(d);
+  const Binary128Sums sums = binary128_sums(d);
+  r.sum_row_16 = sums.position_major;
+  r.sum_col_16 = sums.storage_order;
 }
 
 inline void compute_extended_sums(const DatasetArray &d, AnalysisResults &r) {
