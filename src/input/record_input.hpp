@@ -31,9 +31,11 @@ struct ByteSource {
 // feed, or the end of the file after an unterminated last line).
 inline constexpr int kEndOfRecord = 256;
 inline constexpr std::size_t kNoPin = static_cast<std::size_t>(-1);
-// 64 KiB: below the C library's threshold for giving an allocation a
-// mapping of its own, so a second reading gets the first one's pages back.
-inline constexpr std::size_t kReadAheadBlock = std::size_t{1} << 16;
+// 16 KiB: a few pages, which the first reading touches and the second one
+// gets back (far below the C library's threshold for a mapping of its
+// own). Each page first touched costs more than the reads a larger block
+// would save.
+inline constexpr std::size_t kReadAheadBlock = std::size_t{1} << 14;
 
 // The read-ahead buffer and the position of the scan in it. The byte after
 // the last one read, buffer[end], is always a NUL (the buffer has one byte
