@@ -12,6 +12,7 @@
 
 #include "input/decimal/text_to_binary64.hpp"
 #include "input/number_token.hpp"
+#include "input/short_plain_token.hpp"
 
 namespace sshsum {
 namespace {
@@ -116,7 +117,9 @@ inline int scan_plain_number(RecordInput &in, ListReadState &state,
   if (!in.fast_tokens)
     return kNotPlain;
   const char *const text = in.buffer + in.position;
-  const PlainNumber plain = plain_number_token(text);
+  PlainNumber plain = short_plain_token(text);
+  if (plain.length == 0)
+    plain = plain_number_token(text);
   if (plain.length == 0)
     return kNotPlain;
   if (plain.collected) {

@@ -13,9 +13,9 @@ int read_more(RecordInput &in) {
   if (in.end_of_file)
     return 0;
   if (in.buffer == nullptr) {
-    // One byte more than the capacity, for the sentinel.
-    in.buffer = in.block < kNoPin
-                    ? static_cast<char *>(std::malloc(in.block + 1))
+    // The capacity, then the sentinel and the rest of the slack.
+    in.buffer = in.block < kNoPin - kBufferSlack
+                    ? static_cast<char *>(std::malloc(in.block + kBufferSlack))
                     : nullptr;
     if (in.buffer == nullptr)
       return kErrorWorkMemory;
@@ -35,9 +35,10 @@ int read_more(RecordInput &in) {
   // 2. Still full: only a token longer than the buffer gets here. Double it.
   if (in.end == in.capacity) {
     const std::size_t larger = in.capacity * 2;
-    if (larger < in.capacity || larger == kNoPin)
+    if (larger < in.capacity || larger >= kNoPin - kBufferSlack)
       return kErrorBufferMemory;
-    char *grown = static_cast<char *>(std::realloc(in.buffer, larger + 1));
+    char *grown =
+        static_cast<char *>(std::realloc(in.buffer, larger + kBufferSlack));
     if (grown == nullptr)
       return kErrorBufferMemory;
     in.buffer = grown;
@@ -60,8 +61,8 @@ int read_more(RecordInput &in) {
 
 int refill(RecordInput &in) {
   const int error = read_more(in);
-  if (in.buffer != nullptr)
-    in.buffer[in.end] = '\0'; // the sentinel
+  if (in.buffer != nullptr) // the sentinel and the slack after it
+    std::memset(in.buffer + in.end, 0, kBufferSlack);
   return error;
 }
 

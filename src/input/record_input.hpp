@@ -36,10 +36,13 @@ inline constexpr std::size_t kNoPin = static_cast<std::size_t>(-1);
 // own). Each page first touched costs more than the reads a larger block
 // would save.
 inline constexpr std::size_t kReadAheadBlock = std::size_t{1} << 14;
+// Bytes allocated behind the capacity: the sentinel, then zeros, so that a
+// scan may read 16 bytes from any buffered byte or the sentinel.
+inline constexpr std::size_t kBufferSlack = 16;
 
 // The read-ahead buffer and the position of the scan in it. The byte after
-// the last one read, buffer[end], is always a NUL (the buffer has one byte
-// more than its capacity for it): a scan that stops at any byte that cannot
+// the last one read, buffer[end], is always a NUL, and so are the bytes of
+// the slack after it: a scan that stops at any byte that cannot
 // be part of a number needs no separate check for the end of the buffered
 // bytes.
 struct RecordInput {

@@ -1,0 +1,140 @@
+#pragma once
+
+// The reader's common token, found with a few vector instructions instead of
+// a loop over its bytes: the 16 bytes from the token's first one are
+// classified at once, the token's extent and its point are read off two
+// 16-bit masks, and its digits are turned into one integer without a loop.
+//
+// It handles only what the plain lane collects, and only when the token and
+// the byte after it lie within the 16 bytes:
+//   [sign] digits [. digits]   at least one digit, at most one point,
+// followed by a byte that ends a plain number; at most 15 bytes, nonzero.
+// For such a token it gives exactly what plain_number_token gives; for
+// anything else it gives length 0, and plain_number_token decides. Without
+// SSE2 (the aarch64 build) it always gives length 0.
+//
+// The digits, step by step, for a token of `length` bytes with its point
+// (if any) at `at`:
+//   1. Each byte minus "0": a digit's value where the byte is a digit inside
+//      the token, 0 everywhere else (sign, point, the bytes after it).
+//   2. The point closed up: from `at` on, every place takes the value of
+//      the place after it. The token's `slots` = length - (1 if a point)
+//      places now hold its digits in order, with a leading 0 for a sign,
+//      and the places after them hold 0.
+//   3. The 16 places read as a 16-digit decimal number V (place 0 the most
+//      significant), in three rounds of multiply-and-add: pairs, fours,
+//      eights; then V = high eight * 10^8 + low eight < 10^16 < 2^64.
+//   4. V = M * 10^k exactly, k = 16 - slots (the places after the digits
+//      are 0), so M = (V / 2^k) / 5^k: a shift, then a multiplication by
+//      the inverse of 5^k modulo 2^64, which is exact because 5^k divides
+//      V / 2^k and M < 2^64.
+
+#include "input/number_token.hpp"
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace sshsum {
+
+namespace short_token_detail {
+
+// The inverse of 5^k modulo 2^64, k = 0..16 (5^k is odd, so it has one):
+// Newton's iteration x <- x * (2 - a * x) doubles the correct low bits,
+// starting from x = a (correct to 3 bits for odd a); six rounds give 64+.
+constexpr std::uint64_t inverse_mod_2_64(std::uint64_t a) {
+  std::uint64_t x = a;
+  for (int round = 0; round < 6; ++round)
+    x *= 2 - a * x;
+  return x;
+}
+
+constexpr std::array<std::uint64_t, 17> inverse_powers_of_five() {
+  std::array<std::uint64_t, 17> table{};
+  std::uint64_t power = 1;
+  for (std::size_t k = 0; k < table.size(); ++k, power *= 5)
+    table[k] = inverse_mod_2_64(power);
+  return table;
+}
+
+inline constexpr std::array<std::uint64_t, 17> kInverseFivePowers =
+    inverse_powers_of_five();
+
+} // namespace short_token_detail
+
+inline PlainNumber short_plain_token(const char *text) noexcept {
+#if defined(__SSE2__)
+  using namespace short_token_detail;
+  // Reads the 16 bytes from `text`: within the buffered bytes and the zero
+  // slack behind them whenever `text` is a buffered byte (RecordInput).
+  const __m128i bytes =
+      _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));
+  const __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  const __m128i is_digit =
+      _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+  const __m128i is_point = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'));
+  const unsigned digits = static_cast<unsigned>(_mm_movemask_epi8(is_digit));
+  const unsigned points = static_cast<unsigned>(_mm_movemask_epi8(is_point));
+  const unsigned sign = plain_detail::is_sign(text[0]) ? 1u : 0u;
+  // The token ends at the first byte (after the sign) that is neither a
+  // digit nor a point; 16 when all of them are.
+  const unsigned others = ~(digits | points) & 0xFFFFu & ~sign;
+  const unsigned length =
+      static_cast<unsigned>(std::countr_zero(others | 0x10000u));
+  const unsigned inside = (1u << length) - 1;
+  const unsigned point = points & inside;
+  if (length == 16 || (digits & inside) == 0 || (point & (point - 1)) != 0 ||
+      !plain_detail::ends_plain_number(text[length]))
+    return {};
+  const unsigned at =
+      point != 0 ? static_cast<unsigned>(std::countr_zero(point)) : 16;
+
+  // 1. Digit values inside the token, 0 elsewhere.
+  const __m128i place =
+      _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i in_token =
+      _mm_cmplt_epi8(place, _mm_set1_epi8(static_cast<char>(length)));
+  __m128i d = _mm_and_si128(values, _mm_and_si128(is_digit, in_token));
+  // 2. The point closed up.
+  const __m128i from_point =
+      _mm_cmpgt_epi8(place, _mm_set1_epi8(static_cast<char>(at - 1)));
+  d = _mm_or_si128(_mm_andnot_si128(from_point, d),
+                   _mm_and_si128(from_point, _mm_srli_si128(d, 1)));
+  // 3. V, the 16 places as one decimal number.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i tens = _mm_set1_epi32(0x0001000A);     // 10, 1 per pair
+  const __m128i hundreds = _mm_set1_epi32(0x00010064); // 100, 1
+  const __m128i myriads = _mm_set1_epi32(0x00012710);  // 10000, 1
+  const __m128i pairs = _mm_packs_epi32(
+      _mm_madd_epi16(_mm_unpacklo_epi8(d, zero), tens),
+      _mm_madd_epi16(_mm_unpackhi_epi8(d, zero), tens)); // 8 x 0..99
+  const __m128i fours = _mm_madd_epi16(pairs, hundreds); // 4 x 0..9999
+  const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), myriads);
+  const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si32(eights));
+  const auto low =
+      static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
+  const std::uint64_t v = high * 100000000 + low;
+  // 4. M = V / 10^k.
+  const unsigned slots = length - (point != 0 ? 1u : 0u);
+  const unsigned k = 16 - slots;
+  const std::uint64_t m = (v >> k) * kInverseFivePowers[k];
+  if (m == 0)
+    return {};
+  PlainNumber out;
+  out.length = length;
+  out.collected = true;
+  out.digits = PlainDigits{
+      m, point != 0 ? static_cast<int>(length - at - 1) : 0, text[0] == '-'};
+  return out;
+#else
+  (void)text;
+  return {};
+#endif
+}
+
+} // namespace sshsum
