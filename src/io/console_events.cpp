@@ -27,7 +27,7 @@ void install_console_event_handler() {
   if (switch_is_on("FOR_NOERROR_DIALOGS"))
     suppress_error_dialogs();
   prepare_stack_walk();
-  start_console_event_thread(on_console_event, on_termination_request);
+  take_console_events(on_console_event, on_termination_request);
 }
 
 void on_console_event(ConsoleEvent event) {

@@ -17,7 +17,8 @@ std::string_view console_event_name(ConsoleEvent event);
 // Puts the console-event handling in force for the rest of the process.
 // Call it first thing in the run, before any other thread exists:
 // it blocks the signals in the calling thread, which every later thread
-// inherits, and starts the thread that takes them. Signals that were left
+// inherits; the thread that takes them starts when the run may first wait
+// (or finds one pending; see take_console_events). Signals that were left
 // ignored by the parent (nohup) stay ignored. SIGPIPE is ignored from here
 // on, so that a write to a closed pipe is error 38.
 // With FOR_NOERROR_DIALOGS on, the system shows none of its error boxes.

@@ -1,6 +1,7 @@
 #include "io/run_ending.hpp"
 
 #include "io/units.hpp"
+#include "platform/console_signals.hpp"
 
 #include <array>
 #include <atomic>
@@ -25,6 +26,9 @@ std::atomic<bool> hooks_ran{false};
 } // namespace
 
 int finish_run() {
+  // A console event that came while the run never waited is taken before
+  // the normal end, and ends the run itself.
+  (void)take_pending_console_event();
   begin_ending();
   close_open_units(true);
   return 0;

@@ -10,6 +10,7 @@
 #include "io/error_report.hpp"
 #include "io/file_names.hpp"
 #include "io/record_terminators.hpp"
+#include "platform/console_signals.hpp"
 #include "platform/files.hpp"
 
 #include <chrono>
@@ -221,6 +222,10 @@ void write_record(int number, const char *bytes, std::size_t length) {
 }
 
 long read_unit(const UnitRecord &unit, char *buffer, std::size_t capacity) {
+  // Reading a long disk file waits for nothing but the disk: a console
+  // event that came meanwhile is taken here, between blocks, where the
+  // reader holds no lock.
+  (void)take_pending_console_event();
   return read_file(unit.handle, buffer, capacity);
 }
 

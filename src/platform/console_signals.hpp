@@ -17,7 +17,8 @@ enum class ConsoleEvent {
   window_close = 2,
 };
 
-// Called on the event thread, once per event taken. It may format,
+// Called on the event thread (or at a check of the main thread, see
+// take_pending_console_event), once per event taken. It may format,
 // allocate and end the process: it runs as an ordinary function, not
 // inside a signal handler.
 using ConsoleEventHandler = void (*)(ConsoleEvent event);
@@ -29,17 +30,32 @@ using ConsoleEventHandler = void (*)(ConsoleEvent event);
 // Where the system sends no such request, it is never called.
 using TerminationRequestHandler = void (*)();
 
-// Starts the thread that takes the console events and hands each to
-// `handler`, and the termination requests to `on_termination` (when not
-// null). Call it before any other thread exists: on POSIX systems the
-// signals are blocked in the calling thread (so in every thread created
-// after it) and waited for with sigwait. A signal that the parent process
-// left ignored (a program started under nohup) stays ignored. SIGPIPE is
-// set to be ignored, so that a write to a pipe whose reader has gone fails
-// instead of killing the process silently. Only the first call does
-// anything.
-void start_console_event_thread(ConsoleEventHandler handler,
-                                TerminationRequestHandler on_termination);
+// Console events go to `handler` from here on, and the termination
+// requests to `on_termination` (when not null). Call it before any other
+// thread exists. On POSIX systems the signals are blocked in the calling
+// thread (so in every thread created after it) and taken with sigwait by
+// the event thread, which starts only when the run may first wait without
+// end (console_events_may_wait). Until then a signal stays pending, and the
+// run takes it at its next check (take_pending_console_event): a run that
+// never waits costs no thread. A signal that the parent process left
+// ignored (a program started under nohup) stays ignored. SIGPIPE is set to
+// be ignored, so that a write to a pipe whose reader has gone fails instead
+// of killing the process silently. Only the first call does anything.
+void take_console_events(ConsoleEventHandler handler,
+                         TerminationRequestHandler on_termination);
+
+// The run is about to do something that may wait without end: read from a
+// person, a pipe, a terminal or a device, or open or write one. From here
+// on console events are taken the moment they come: on POSIX systems the
+// event thread starts (once). On Windows the system takes them already.
+void console_events_may_wait();
+
+// Before the event thread has started: a console event or termination
+// request that has come is taken now, on the calling thread, which must
+// hold no lock of the run (the handlers end the process). Returns false
+// when none has come, or when the event thread takes them (always on
+// Windows).
+bool take_pending_console_event();
 
 // The exit status after the event: for control-C 130 on POSIX systems (the
 // shell's status of an interrupted program) and STATUS_CONTROL_C_EXIT

@@ -44,6 +44,7 @@ void run_until_signalled(const TempDir &dir, int ignored_signal) {
   int never[2];
   if (::pipe(never) != 0)
     ::_exit(97);
+  console_events_may_wait(); // as the chooser does before it waits
   test::child_ready();
   char byte;
   (void)!::read(never[0], &byte, 1);
@@ -76,6 +77,35 @@ TEST(IoConsoleEvents, EachSignalReportsAndEndsWithItsStatus) {
         << c.event;
     EXPECT_EQ(r.out, "terminal restored\n") << c.event;
     EXPECT_EQ(read_file(dir.file("ssh.rez")), "Date Extreme:\r\n") << c.event;
+  }
+}
+
+TEST(IoConsoleEvents, ASignalThatComesWhileNothingWaitsIsTakenBeforeTheEnd) {
+  // A run that never waits has no event thread: the signal stays pending,
+  // and the end of the run takes it, with report 200 and the event's
+  // status instead of a normal end. SIGTERM, a request to end: the process
+  // ends by that signal.
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    TempDir dir;
+    const ChildResult r = run_in_child([&] {
+      install_console_event_handler();
+      if (::chdir(dir.path.c_str()) != 0)
+        ::_exit(98);
+      open_unit(kReportUnit, "ssh.rez", 7, "unknown", "formatted");
+      write_record(kReportUnit, "Date Extreme:", 13);
+      ::raise(signal_number);
+      ::_exit(finish_run());
+    });
+    if (signal_number == SIGINT) {
+      EXPECT_EQ(r.exit_status, 130);
+      EXPECT_EQ(check_report_layout(r.err, "forrtl: error (200): program "
+                                           "aborting due to control-C event"),
+                "");
+    } else {
+      EXPECT_EQ(r.signal, SIGTERM);
+      EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(read_file(dir.file("ssh.rez")), "Date Extreme:\r\n");
   }
 }
 

@@ -29,30 +29,35 @@ struct EventThread {
 }
 
 EventThread event_thread;
-std::atomic<bool> started{false};
+std::atomic<bool> taken{false};          // take_console_events has run
+std::atomic<bool> thread_started{false}; // and the event thread is running
 bool pipe_was_ignored = false;
+
+// Hands one signal taken from the waited set to its handler.
+void dispatch(int signal_number) {
+  switch (signal_number) {
+  case SIGINT:
+    event_thread.handler(ConsoleEvent::control_c);
+    break;
+  case SIGQUIT:
+    event_thread.handler(ConsoleEvent::control_break);
+    break;
+  case SIGHUP:
+    event_thread.handler(ConsoleEvent::window_close);
+    break;
+  case SIGTERM:
+    event_thread.on_termination();
+    end_by_sigterm();
+  default:
+    break;
+  }
+}
 
 void *wait_for_signals(void *) {
   for (;;) {
     int signal_number = 0;
-    if (::sigwait(&event_thread.waited, &signal_number) != 0)
-      continue;
-    switch (signal_number) {
-    case SIGINT:
-      event_thread.handler(ConsoleEvent::control_c);
-      break;
-    case SIGQUIT:
-      event_thread.handler(ConsoleEvent::control_break);
-      break;
-    case SIGHUP:
-      event_thread.handler(ConsoleEvent::window_close);
-      break;
-    case SIGTERM:
-      event_thread.on_termination();
-      end_by_sigterm();
-    default:
-      break;
-    }
+    if (::sigwait(&event_thread.waited, &signal_number) == 0)
+      dispatch(signal_number);
   }
   return nullptr;
 }
@@ -65,9 +70,9 @@ bool left_ignored(int signal_number) {
 
 } // namespace
 
-void start_console_event_thread(ConsoleEventHandler handler,
-                                TerminationRequestHandler on_termination) {
-  if (started.exchange(true))
+void take_console_events(ConsoleEventHandler handler,
+                         TerminationRequestHandler on_termination) {
+  if (taken.exchange(true))
     return;
   event_thread.handler = handler;
   event_thread.on_termination = on_termination;
@@ -82,7 +87,11 @@ void start_console_event_thread(ConsoleEventHandler handler,
   ::pthread_sigmask(SIG_BLOCK, &event_thread.waited, nullptr);
   pipe_was_ignored = left_ignored(SIGPIPE);
   ::signal(SIGPIPE, SIG_IGN);
+}
 
+void console_events_may_wait() {
+  if (!taken.load() || thread_started.exchange(true))
+    return;
   pthread_attr_t attributes;
   ::pthread_attr_init(&attributes);
   ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
@@ -94,6 +103,17 @@ void start_console_event_thread(ConsoleEventHandler handler,
   // them back their default action rather than make the run uninterruptible.
   if (created != 0)
     ::pthread_sigmask(SIG_UNBLOCK, &event_thread.waited, nullptr);
+}
+
+bool take_pending_console_event() {
+  if (!taken.load() || thread_started.load())
+    return false;
+  const struct timespec now {};
+  const int signal_number = ::sigtimedwait(&event_thread.waited, nullptr, &now);
+  if (signal_number <= 0)
+    return false;
+  dispatch(signal_number);
+  return true;
 }
 
 int console_event_exit_status(ConsoleEvent event) {
@@ -109,7 +129,7 @@ int console_event_exit_status(ConsoleEvent event) {
 }
 
 void restore_default_signals() {
-  if (!started.load())
+  if (!taken.load())
     return;
   ::pthread_sigmask(SIG_UNBLOCK, &event_thread.waited, nullptr);
   if (!pipe_was_ignored)

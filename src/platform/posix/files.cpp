@@ -1,5 +1,6 @@
 #include "platform/files.hpp"
 #include "platform/posix/paths.hpp"
+#include "platform/posix/waiting.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -135,6 +136,8 @@ FileKind kind_of_open(int fd) {
 // A FIFO or a device, in one direction only. Falling back to reading, a
 // FIFO is opened without waiting for a writer.
 OpenedFile open_one_way(const char *path, FileDirection direction) {
+  // The open itself may wait (a FIFO without its other end).
+  console_events_may_wait();
   const bool writing = direction == FileDirection::writing;
   int fd = open_retrying(path, writing ? O_WRONLY : O_RDONLY);
   bool read_only = !writing;
@@ -220,6 +223,8 @@ OpenedFile open_file_for_writing(const std::string &path) {
 }
 
 FileHandle open_for_appending(const std::string &path) {
+  if (kind_of_path(path.c_str()) == FileKind::other)
+    console_events_may_wait();
   return open_retrying(path.c_str(), O_WRONLY | O_APPEND | O_CREAT);
 }
 
@@ -228,6 +233,7 @@ OpenedFile standard_output() {
   file.handle = STDOUT_FILENO;
   struct stat st {};
   file.disk_file = ::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode);
+  before_using(STDOUT_FILENO);
   return file;
 }
 

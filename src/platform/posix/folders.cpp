@@ -1,4 +1,5 @@
 #include "platform/folders.hpp"
+#include "platform/posix/waiting.hpp"
 
 #include <cerrno>
 #include <climits>
@@ -89,6 +90,8 @@ bool wildcard_matches(const std::string &pattern, const std::string &name) {
 bool standard_input_is_terminal() { return ::isatty(STDIN_FILENO) == 1; }
 
 long read_standard_input(char *buffer, std::size_t capacity) {
+  static const bool checked = (before_using(STDIN_FILENO), true);
+  (void)checked;
   for (;;) {
     const ssize_t count = ::read(STDIN_FILENO, buffer, capacity);
     if (count >= 0)

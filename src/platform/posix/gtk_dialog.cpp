@@ -26,6 +26,7 @@
 // The floating-point environment (MXCSR, the x87 control word) is saved
 // before GTK runs any code and put back afterwards.
 
+#include "platform/console_signals.hpp"
 #include "platform/file_dialog.hpp"
 
 #include "platform/processor_state.hpp"
@@ -219,6 +220,7 @@ FileDialogResult run_dialog(const GtkFunctions &f,
 } // namespace
 
 FileDialogResult show_file_open_dialog(const FileDialogRequest &request) {
+  console_events_may_wait(); // the dialog waits for a person
   if (!display_named())
     return {};
   const std::uint32_t mxcsr = read_mxcsr();

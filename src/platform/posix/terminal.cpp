@@ -16,6 +16,8 @@
 
 #include "platform/terminal.hpp"
 
+#include "platform/console_signals.hpp"
+
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
@@ -88,6 +90,7 @@ void leave_terminal_session() {
 }
 
 bool open_terminal_session(TerminalSession &session) {
+  console_events_may_wait(); // the dialog waits for a person
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0)
     return false;

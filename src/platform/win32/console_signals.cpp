@@ -39,13 +39,17 @@ BOOL WINAPI on_control_event(DWORD type) {
 
 // Windows sends a console program no request to end other than the
 // console's events: `on_termination` is never called.
-void start_console_event_thread(ConsoleEventHandler handler,
-                                TerminationRequestHandler) {
+void take_console_events(ConsoleEventHandler handler,
+                         TerminationRequestHandler) {
   ConsoleEventHandler none = nullptr;
   if (!event_handler.compare_exchange_strong(none, handler))
     return;
   SetConsoleCtrlHandler(on_control_event, TRUE);
 }
+
+// The system takes every event the moment it comes.
+void console_events_may_wait() {}
+bool take_pending_console_event() { return false; }
 
 int console_event_exit_status(ConsoleEvent event) {
   switch (event) {

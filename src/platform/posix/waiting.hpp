@@ -1,0 +1,30 @@
+#pragma once
+
+// Descriptors that a read or write may wait on without end.
+
+#include "platform/console_signals.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sshsum {
+
+// A pipe, a socket or a terminal may keep a read or write waiting for
+// another program or a person; a disk file, or a device such as /dev/null,
+// does not.
+inline bool may_wait_on(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0)
+    return false;
+  return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
+         (S_ISCHR(st.st_mode) && ::isatty(fd) == 1);
+}
+
+// Before the run first uses such a descriptor, console events must be taken
+// the moment they come.
+inline void before_using(int fd) {
+  if (may_wait_on(fd))
+    console_events_may_wait();
+}
+
+} // namespace sshsum
