@@ -212,7 +212,13 @@ void write_record(int number, const char *bytes, std::size_t length) {
     StoreResult stored;
     {
       std::lock_guard<std::recursive_timed_mutex> writing(disk_write_lock());
-      stored = store_whole(unit.handle, record, unit.truncate_on_first_write);
+      const bool own = !holds_standard_output(unit);
+      stored = store_whole(unit.handle, record, unit.truncate_on_first_write,
+                           own ? &unit.store : nullptr);
+      std::lock_guard<std::mutex> guard(table_lock());
+      UnitRecord &entry = table()[number];
+      if (entry.connected && entry.handle == unit.handle)
+        entry.store = unit.store;
     }
     if (stored != StoreResult::stored)
       raise_io_error(unit, kErrorWrite);

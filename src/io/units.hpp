@@ -32,6 +32,9 @@ struct UnitRecord {
   // run wrote. Pipes and devices are never cut.
   bool truncate_on_first_write = false;
   bool connected = false;
+  // What the writes of a disk file opened by the unit know of it (standard
+  // output, which the process shares, is asked each time).
+  StoreCursor store;
   std::string terminator = "\r\n"; // from FOR_FMT_TERMINATOR at connection
 };
 

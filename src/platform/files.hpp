@@ -96,6 +96,16 @@ long read_file(FileHandle file, char *buffer, std::size_t capacity);
 // repeated. False when the system refuses.
 bool write_all(FileHandle file, std::string_view bytes);
 
+// What store_whole knows of a disk file between calls (see store_whole).
+// Starts unknown; the first call fills it, and every call keeps it true.
+struct StoreCursor {
+  bool known = false;
+  bool readable = false;  // opened with read access: old bytes can be read
+  bool appending = false; // every write goes to the end
+  std::int64_t position = 0;
+  std::int64_t length = 0;
+};
+
 // What store_whole did.
 enum class StoreResult {
   stored,   // every byte is in the file (and the file cut after them)
@@ -114,8 +124,13 @@ enum class StoreResult {
 // old length. A file that is not a disk file cannot be put back: it gets
 // write_all's treatment, `cut_after` is passed over, and a failure is
 // `damaged`.
-StoreResult store_whole(FileHandle file, std::string_view bytes,
-                        bool cut_after);
+//
+// `cursor`, when given, carries what a call learnt about the file (its
+// kind, access, position and length) to the next call on the same handle,
+// which then asks the system nothing of it: only for a handle that this
+// process alone writes, through these calls alone.
+StoreResult store_whole(FileHandle file, std::string_view bytes, bool cut_after,
+                        StoreCursor *cursor = nullptr);
 
 // Closes the file. False when the system reports a failure (the handle is
 // released all the same).

@@ -351,31 +351,39 @@ bool write_all(FileHandle file, std::string_view bytes) {
   return write_counted(static_cast<int>(file), bytes) == bytes.size();
 }
 
-StoreResult store_whole(FileHandle file, std::string_view bytes,
-                        bool cut_after) {
+StoreResult store_whole(FileHandle file, std::string_view bytes, bool cut_after,
+                        StoreCursor *cursor) {
   const int fd = static_cast<int>(file);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    return write_all(file, bytes) ? StoreResult::stored : StoreResult::damaged;
+  StoreCursor asked; // what the system says now, when there is no cursor
+  StoreCursor &at = cursor != nullptr ? *cursor : asked;
 
   // 1. Where the bytes go, and what the file holds there now. An appending
   //    file takes them at its end, whatever the position says.
-  const int flags = ::fcntl(fd, F_GETFL);
-  const bool appending = flags >= 0 && (flags & O_APPEND) != 0;
-  const off_t old_length = st.st_size;
-  const off_t start = appending ? old_length : ::lseek(fd, 0, SEEK_CUR);
-  if (start < 0)
-    return StoreResult::restored; // nothing written
-  // A file opened for writing only cannot give its old bytes: only its
-  // length can be put back.
-  const bool readable = flags >= 0 && (flags & O_ACCMODE) != O_WRONLY;
+  if (!at.known) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+      return write_all(file, bytes) ? StoreResult::stored
+                                    : StoreResult::damaged;
+    const int flags = ::fcntl(fd, F_GETFL);
+    at.appending = flags >= 0 && (flags & O_APPEND) != 0;
+    // A file opened for writing only cannot give its old bytes: only its
+    // length can be put back.
+    at.readable = flags >= 0 && (flags & O_ACCMODE) != O_WRONLY;
+    at.length = st.st_size;
+    at.position = at.appending ? st.st_size : ::lseek(fd, 0, SEEK_CUR);
+    if (at.position < 0)
+      return StoreResult::restored; // nothing written
+    at.known = true;
+  }
+  const off_t old_length = static_cast<off_t>(at.length);
+  const off_t start = static_cast<off_t>(at.position);
   const std::size_t at_risk =
       start < old_length
           ? static_cast<std::size_t>(std::min<off_t>(
                 static_cast<off_t>(bytes.size()), old_length - start))
           : 0;
   std::string overwritten;
-  if (readable && at_risk > 0) {
+  if (at.readable && at_risk > 0) {
     overwritten.resize(at_risk);
     if (!read_exactly(fd, overwritten.data(), at_risk, start))
       return StoreResult::restored; // nothing written: it could not be undone
@@ -384,10 +392,14 @@ StoreResult store_whole(FileHandle file, std::string_view bytes,
   // 2. The write, then the cut after it.
   const std::size_t written = write_counted(fd, bytes);
   bool whole = written == bytes.size();
+  const off_t end = start + static_cast<off_t>(written);
   if (whole && cut_after)
-    whole = ::ftruncate(fd, start + static_cast<off_t>(written)) == 0;
-  if (whole)
+    whole = ::ftruncate(fd, end) == 0;
+  if (whole) {
+    at.position = end;
+    at.length = cut_after ? end : std::max(old_length, end);
     return StoreResult::stored;
+  }
 
   // 3. Put back the old bytes where new ones went, then the old length.
   //    Overwriting bytes a file already has needs no new room on a full
@@ -399,6 +411,7 @@ StoreResult store_whole(FileHandle file, std::string_view bytes,
                   fd, std::string_view(overwritten).substr(0, replaced), start);
   back = ::ftruncate(fd, old_length) == 0 && back;
   back = ::lseek(fd, start, SEEK_SET) == start && back;
+  at.known = back; // after a failed put-back, ask the system again
   errno = error;
   return back ? StoreResult::restored : StoreResult::damaged;
 }
