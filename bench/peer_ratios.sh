@@ -5,7 +5,9 @@
 # alike. Prints each side's median and the ratio (above 1: faster than the
 # peer).
 #   reader:            BM_ReadTypicalDataset against
-#                      BM_SplitFastFloatTypicalDataset (MiB/s)
+#                      BM_SplitFastFloatTypicalDataset, and
+#                      BM_ReadExampleDataset (examples/Dat/ssh.dat) against
+#                      BM_SplitFastFloatExampleDataset (MiB/s)
 #   text_to_binary64:  BM_text_to_binary64 (53-bit setting) and
 #                      BM_text_to_binary64_x87_64 (64-bit setting) against
 #                      BM_fast_float, on each token set (M tokens/s)
@@ -47,9 +49,11 @@ ratio() { # side peer label
 
 printf "%-42s %8s %8s   %s\n" "" "median" "peer" "ratio"
 reader=$(medians "$build/bench/reader_bench" \
-  --benchmark_filter='TypicalDataset')
+  --benchmark_filter='(Typical|Example)Dataset')
 ratio BM_ReadTypicalDataset BM_SplitFastFloatTypicalDataset \
   "reader, typical dataset (MiB/s)" <<<"$reader"
+ratio BM_ReadExampleDataset BM_SplitFastFloatExampleDataset \
+  "reader, example dataset (MiB/s)" <<<"$reader"
 conversion=$(medians "$build/bench/text_to_binary64_bench" \
   --benchmark_filter='BM_(text_to_binary64(_x87_64)?|fast_float)/')
 names=("dataset-like" "17 digits" "long path")
