@@ -348,6 +348,22 @@ int read_column(RecordInput &in, double *column, X87Setting setting) {
       if (plain != 0)
         return plain;
       column[k] = value;
+      // The elements after it while each is a short plain number after one
+      // blank: each would leave the state as the last one leaves it, so it
+      // is set once, after them.
+      if (in.fast_tokens) {
+        while (k + 1 < kValuesPerRecord && in.buffer[in.position] == ' ') {
+          const PlainNumber next =
+              short_plain_token(in.buffer + in.position + 1);
+          if (next.length == 0)
+            break;
+          value = plain_decimal_value(next.digits, state.setting);
+          column[++k] = value;
+          in.position += 1 + next.length;
+          state.comma_seen = false;
+          state.crossed_after_data = false;
+        }
+      }
       state.current_item = ListItem{ListItem::kNumber, value, 1};
       state.remaining_repeat = 0;
       state.new_record = false;
