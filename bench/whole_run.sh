@@ -5,7 +5,10 @@
 # examples/, alternating, with the scripted choice ("ssh.dat" on standard
 # input) and standard output on /dev/null; prints the median wall and
 # processor times and their ratios (bench/alternate_runs.c). sshsum is a
-# Release build in BUILD_DIR.
+# Release build in BUILD_DIR. Two floors, one after the other: the first
+# replaces its report with O_TRUNC, the second ("overwrite and cut") writes
+# over the old one and cuts it after the new bytes, as sshsum does, and so
+# leaves out a write-back that ext4 starts for the first one.
 # Usage: bench/whole_run.sh [BUILD_DIR] [RUNS]   (build-release/, 200)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,6 +23,8 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/sshsum-whole-run.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 cc=${CC:-cc}
 "$cc" -O2 -o "$scratch/floor_run" "$root/bench/floor_run.c"
+"$cc" -O2 -DOVERWRITE_AND_CUT -o "$scratch/floor_run_cut" \
+  "$root/bench/floor_run.c"
 "$cc" -O2 -o "$scratch/alternate_runs" "$root/bench/alternate_runs.c"
 mkdir "$scratch/run"
 cp -R "$root/examples/." "$scratch/run/"
@@ -30,5 +35,9 @@ echo ssh.dat >"$scratch/choice"
 cd "$scratch/run"
 size=$("$build/sshsum" <"$scratch/choice" | wc -c)
 [ "$size" -eq 666 ] || { echo "sshsum wrote $size bytes, not 666" >&2; exit 1; }
+echo "floor: report replaced with O_TRUNC"
 "$scratch/alternate_runs" "$runs" "$scratch/choice" \
   "$scratch/floor_run" "$build/sshsum"
+echo "floor: report overwritten and cut (as sshsum writes it)"
+"$scratch/alternate_runs" "$runs" "$scratch/choice" \
+  "$scratch/floor_run_cut" "$build/sshsum"
