@@ -136,6 +136,26 @@ inline int scan_plain_number(RecordInput &in, ListReadState &state,
   return 0;
 }
 
+// Elements k + 1, k + 2, ... of `column` while each is a short plain number
+// after one blank (short_plain_token), at most up to the last element:
+// returns the last element stored (k for none) with its value in `last`.
+// The position moves past them; nothing else of the read changes.
+int read_short_run(RecordInput &in, double *column, int k,
+                   const ShortScaler &scale, double &last) {
+  const char *const buffer = in.buffer;
+  std::size_t position = in.position;
+  while (k + 1 < kValuesPerRecord && buffer[position] == ' ') {
+    const PlainNumber next = short_plain_token(buffer + position + 1);
+    if (next.length == 0)
+      break;
+    last = plain_decimal_value(next.digits, scale);
+    column[++k] = last;
+    position += 1 + next.length;
+  }
+  in.position = position;
+  return k;
+}
+
 int scan_from(RecordInput &in, ListReadState &state, ListItem &item,
               bool skip_first, bool repeat_allowed);
 
@@ -325,6 +345,7 @@ int read_column(RecordInput &in, double *column, X87Setting setting) {
   state.setting = setting;
   if (const int error = next_record(in))
     return error;
+  const ShortScaler scale(setting);
   // 2. The 120 elements in order.
   for (int k = 0; k < kValuesPerRecord; ++k) {
     if (state.slash_seen)
@@ -351,15 +372,10 @@ int read_column(RecordInput &in, double *column, X87Setting setting) {
       // The elements after it while each is a short plain number after one
       // blank: each would leave the state as the last one leaves it, so it
       // is set once, after them.
-      if (in.fast_tokens) {
-        while (k + 1 < kValuesPerRecord && in.buffer[in.position] == ' ') {
-          const PlainNumber next =
-              short_plain_token(in.buffer + in.position + 1);
-          if (next.length == 0)
-            break;
-          value = plain_decimal_value(next.digits, state.setting);
-          column[++k] = value;
-          in.position += 1 + next.length;
+      if (in.fast_tokens && k + 1 < kValuesPerRecord) {
+        const int last = read_short_run(in, column, k, scale, value);
+        if (last != k) {
+          k = last;
           state.comma_seen = false;
           state.crossed_after_data = false;
         }

@@ -55,6 +55,16 @@ inline double plain_decimal_value(const PlainDigits &digits,
   return plain.negative ? -plain.magnitude : plain.magnitude;
 }
 
+// plain_decimal_value for a run of plain tokens under one setting.
+inline double plain_decimal_value(const PlainDigits &digits,
+                                  const ShortScaler &scale) noexcept {
+  const double magnitude =
+      digits.after_point == 0
+          ? integer_path(digits.m)
+          : scale(short_first_operation(digits.m, 15, -digits.after_point));
+  return digits.negative ? -magnitude : magnitude;
+}
+
 // 10^0 .. 10^7.
 inline constexpr std::array<std::uint64_t, 8> kPlainPowersOfTen =
     integer_powers<8>(10);

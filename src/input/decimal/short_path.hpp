@@ -108,6 +108,35 @@ inline double scale_in_x87(ShortOperation op, X87Setting setting) noexcept {
 #undef SSHSUM_X87_BLOCK
   return result;
 }
+// Whether the thread's control word, as it is now, is the one
+// scale_in_x87 would load for `setting`: then a run of operations under it
+// needs no control word loads (scale_as_is).
+inline bool x87_word_is(X87Setting setting) noexcept {
+  std::uint16_t word;
+  __asm__ __volatile__("fnstcw %0" : "=m"(word));
+  return word == static_cast<std::uint16_t>((word & ~kX87SettingBits) | 0x003F |
+                                            x87_control_bits(setting));
+}
+
+// The operation under the control word in force (see x87_word_is).
+inline double scale_as_is(ShortOperation op) noexcept {
+  const double power =
+      kExactPowers[static_cast<unsigned>(op.t < 0 ? -op.t : op.t)];
+  double result;
+  if (op.t >= 0)
+    __asm__ __volatile__("fldl %[m]\n\tfmull %[p]\n\tfstpl %[r]"
+                         : [r] "=m"(result)
+                         : [m] "m"(op.operand), [p] "m"(power)
+                         : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)",
+                           "st(6)", "st(7)");
+  else
+    __asm__ __volatile__("fldl %[m]\n\tfdivl %[p]\n\tfstpl %[r]"
+                         : [r] "=m"(result)
+                         : [m] "m"(op.operand), [p] "m"(power)
+                         : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)",
+                           "st(6)", "st(7)");
+  return result;
+}
 #endif
 
 // Whether double arithmetic is binary64 arithmetic in hardware that rounds
@@ -137,6 +166,44 @@ inline double scale_by_power_of_ten(ShortOperation op,
   return scale_by_power_of_ten_emulated(op.operand, op.t, setting);
 #endif
 }
+
+// scale_by_power_of_ten for a run of operations under one setting: how
+// the operation is carried out is chosen once, for the whole run (the
+// thread's x87 control word must not change meanwhile).
+class ShortScaler {
+public:
+  explicit ShortScaler(X87Setting setting) noexcept : setting_(setting) {
+    using namespace short_detail;
+    if (kBinary64Arithmetic && setting == kX87Nearest53)
+      how_ = How::binary64;
+#if SSHSUM_HAVE_X87
+    else if (x87_word_is(setting))
+      how_ = How::x87_as_is;
+#endif
+  }
+
+  double operator()(ShortOperation op) const noexcept {
+    using namespace short_detail;
+    if (op.t == 0)
+      return op.operand;
+    switch (how_) {
+    case How::binary64:
+      return op.t > 0 ? op.operand * kExactPowers[static_cast<unsigned>(op.t)]
+                      : op.operand / kExactPowers[static_cast<unsigned>(-op.t)];
+#if SSHSUM_HAVE_X87
+    case How::x87_as_is:
+      return scale_as_is(op);
+#endif
+    default:
+      return scale_by_power_of_ten(op, setting_);
+    }
+  }
+
+private:
+  enum class How { binary64, x87_as_is, each_time };
+  X87Setting setting_;
+  How how_ = How::each_time;
+};
 
 // Short path, first kind: M of `digits` significant digits, exact in
 // binary64 (below 2^53, or even and of 16 digits), and |t| <= 22, or t > 22
