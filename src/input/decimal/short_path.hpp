@@ -73,69 +73,70 @@ inline constexpr std::array<double, 23> kExactPowers = [] {
 }();
 
 #if SSHSUM_HAVE_X87
-// The x87 unit's result under `setting`. All exceptions are masked for the
-// block, so that no setting of the caller's word can trap here.
-inline double scale_in_x87(ShortOperation op, X87Setting setting) noexcept {
-  constexpr std::uint16_t masks = 0x003F;
-  std::uint16_t saved;
-  __asm__ __volatile__("fnstcw %0" : "=m"(saved));
-  const auto wanted = static_cast<std::uint16_t>(
-      (saved & ~kX87SettingBits) | masks | x87_control_bits(setting));
-  const double power =
-      kExactPowers[static_cast<unsigned>(op.t < 0 ? -op.t : op.t)];
-  double result;
-  // One asm block each, so that nothing moves between the control word
-  // loads and the operation. "st" to "st(7)" clobbered: the block pushes
-  // one value and pops it again.
-#define SSHSUM_X87_BLOCK(OPERATION, LOAD, RESTORE)                             \
+// The control word the operation runs under for `setting`: the thread's
+// word `word` with the setting's precision and rounding, and every
+// exception masked, so that no setting of the caller's word can trap.
+inline std::uint16_t x87_word_for(std::uint16_t word,
+                                  X87Setting setting) noexcept {
+  return static_cast<std::uint16_t>((word & ~kX87SettingBits) | 0x003F |
+                                    x87_control_bits(setting));
+}
+
+inline std::uint16_t x87_word() noexcept {
+  std::uint16_t word;
+  __asm__ __volatile__("fnstcw %0" : "=m"(word));
+  return word;
+}
+
+// One asm block each, so that nothing moves between the control word loads
+// and the operation. "st" to "st(7)" clobbered: the block pushes one value
+// and pops it again.
+#define SSHSUM_X87_BLOCK(OPERATION, LOAD, RESTORE, ...)                        \
   __asm__ __volatile__(                                                        \
       LOAD "fldl %[m]\n\t" OPERATION " %[p]\n\t"                               \
            "fstpl %[r]\n\t" RESTORE                                            \
       : [r] "=m"(result)                                                       \
-      : [m] "m"(op.operand), [p] "m"(power), [w] "m"(wanted), [s] "m"(saved)   \
+      : [m] "m"(op.operand), [p] "m"(power)__VA_OPT__(, ) __VA_ARGS__          \
       : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)")
-  if (wanted == saved) {
-    if (op.t >= 0)
-      SSHSUM_X87_BLOCK("fmull", "", "");
-    else
-      SSHSUM_X87_BLOCK("fdivl", "", "");
-  } else {
-    if (op.t >= 0)
-      SSHSUM_X87_BLOCK("fmull", "fldcw %[w]\n\t", "\n\tfldcw %[s]");
-    else
-      SSHSUM_X87_BLOCK("fdivl", "fldcw %[w]\n\t", "\n\tfldcw %[s]");
-  }
-#undef SSHSUM_X87_BLOCK
-  return result;
-}
-// Whether the thread's control word, as it is now, is the one
-// scale_in_x87 would load for `setting`: then a run of operations under it
-// needs no control word loads (scale_as_is).
-inline bool x87_word_is(X87Setting setting) noexcept {
-  std::uint16_t word;
-  __asm__ __volatile__("fnstcw %0" : "=m"(word));
-  return word == static_cast<std::uint16_t>((word & ~kX87SettingBits) | 0x003F |
-                                            x87_control_bits(setting));
-}
 
-// The operation under the control word in force (see x87_word_is).
+// The operation under the control word in force, when that is already the
+// word for the setting (x87_word_for).
 inline double scale_as_is(ShortOperation op) noexcept {
   const double power =
       kExactPowers[static_cast<unsigned>(op.t < 0 ? -op.t : op.t)];
   double result;
   if (op.t >= 0)
-    __asm__ __volatile__("fldl %[m]\n\tfmull %[p]\n\tfstpl %[r]"
-                         : [r] "=m"(result)
-                         : [m] "m"(op.operand), [p] "m"(power)
-                         : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)",
-                           "st(6)", "st(7)");
+    SSHSUM_X87_BLOCK("fmull", "", "");
   else
-    __asm__ __volatile__("fldl %[m]\n\tfdivl %[p]\n\tfstpl %[r]"
-                         : [r] "=m"(result)
-                         : [m] "m"(op.operand), [p] "m"(power)
-                         : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)",
-                           "st(6)", "st(7)");
+    SSHSUM_X87_BLOCK("fdivl", "", "");
   return result;
+}
+
+// The x87 unit's result under `setting`.
+inline double scale_in_x87(ShortOperation op, X87Setting setting) noexcept {
+  const std::uint16_t saved = x87_word();
+  const std::uint16_t wanted = x87_word_for(saved, setting);
+  if (wanted == saved)
+    return scale_as_is(op);
+  const double power =
+      kExactPowers[static_cast<unsigned>(op.t < 0 ? -op.t : op.t)];
+  double result;
+  if (op.t >= 0)
+    SSHSUM_X87_BLOCK("fmull", "fldcw %[w]\n\t",
+                     "\n\tfldcw %[s]", [w] "m"(wanted), [s] "m"(saved));
+  else
+    SSHSUM_X87_BLOCK("fdivl", "fldcw %[w]\n\t",
+                     "\n\tfldcw %[s]", [w] "m"(wanted), [s] "m"(saved));
+  return result;
+}
+#undef SSHSUM_X87_BLOCK
+
+// Whether the thread's control word, as it is now, is already the word for
+// `setting`: then a run of operations under it needs no control word loads
+// (scale_as_is).
+inline bool x87_word_is(X87Setting setting) noexcept {
+  const std::uint16_t word = x87_word();
+  return word == x87_word_for(word, setting);
 }
 #endif
 
