@@ -17,10 +17,13 @@ struct Binary128Sums {
   Binary128 storage_order;
 };
 
-// Both sums, each in its own order. They are taken in one pass, one step of
-// each in turn: the two chains of additions do not depend on each other, so
-// the processor overlaps them; each accumulator still sees its values in
-// its own order.
+// Both sums, each in its own order. When the values' binades lie close
+// enough together that no partial sum of any order can need rounding (at
+// most 47 binades apart, infinities and NaNs absent), both are the exact
+// sum, taken once in integer arithmetic. Otherwise they are taken in one
+// pass, one step of each in turn: the two chains of additions do not depend
+// on each other, so the processor overlaps them; each accumulator still
+// sees its values in its own order.
 Binary128Sums binary128_sums(const DatasetArray &data);
 
 } // namespace sshsum

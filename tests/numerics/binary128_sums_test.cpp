@@ -34,6 +34,22 @@ AnalysisResults sums128(const DatasetArray &data) {
   return r;
 }
 
+// The compiler's own binary128 chains in both orders, run under the IEEE
+// default MXCSR; the analysis MXCSR is back in force afterwards.
+Binary128Sums compiler_chains(const DatasetArray &data, bool daz_on) {
+  write_mxcsr(kMxcsrMasks);
+  Binary128Sums chains{};
+  for (int i = 1; i <= kValuesPerRecord; ++i)
+    for (int j = 1; j <= kRecordCount; ++j)
+      chains.position_major = compiler_sum(chains.position_major,
+                                           widen_to_binary128(data.at(i, j)));
+  for (int n = 0; n < kDatasetSize; ++n)
+    chains.storage_order =
+        compiler_sum(chains.storage_order, widen_to_binary128(data.data()[n]));
+  write_mxcsr(analysis_mxcsr(daz_on));
+  return chains;
+}
+
 // The binary128 results must not depend on the SSE modes: every case runs
 // under flush-to-zero with denormals-are-zero off (false) and on (true).
 class NumericsBinary128Sums : public AnalysisModesTest {};
@@ -153,17 +169,38 @@ TEST_P(NumericsBinary128Sums, RoundedSumsFollowTheCompilersChain) {
                 static_cast<int>(r % 401) - 200) *
             ((r >> 63) != 0 ? -1.0 : 1.0);
     }
-    write_mxcsr(kMxcsrMasks);
-    Binary128 row{}, col{};
-    for (int i = 1; i <= kValuesPerRecord; ++i)
-      for (int j = 1; j <= kRecordCount; ++j)
-        row = compiler_sum(row, widen_to_binary128(data->at(i, j)));
-    for (int n = 0; n < kDatasetSize; ++n)
-      col = compiler_sum(col, widen_to_binary128(data->data()[n]));
-    write_mxcsr(analysis_mxcsr(daz()));
+    const Binary128Sums chains = compiler_chains(*data, daz());
     const AnalysisResults r = sums128(*data);
-    EXPECT_EQ(r.sum_row_16, row) << "trial " << trial;
-    EXPECT_EQ(r.sum_col_16, col) << "trial " << trial;
+    EXPECT_EQ(r.sum_row_16, chains.position_major) << "trial " << trial;
+    EXPECT_EQ(r.sum_col_16, chains.storage_order) << "trial " << trial;
+  }
+}
+
+TEST_P(NumericsBinary128Sums, SpreadsAroundTheLastExactOneFollowTheChain) {
+  // The value visited first in both orders has an odd significand at
+  // binade 2^0; the other 7679 are near the top of binade 2^s. Their sum
+  // stays below 2^113 units of the first one's last bit up to s = 47; from
+  // s = 48 the partial sums pass 2^113 units and the first value's last bit
+  // must be rounded away. Either way each sum must be the compiler's chain.
+  // The last value is left a zero half of the time (a zero is no binade).
+  std::mt19937_64 rng(47);
+  for (const int spread : {0, 1, 30, 46, 47, 48, 49, 60, 200}) {
+    for (const double first_sign : {1.0, -1.0}) {
+      for (const double other_sign : {1.0, -1.0}) {
+        const int end = other_sign > 0 ? kDatasetSize : kDatasetSize - 1;
+        auto data = dataset_of(-0.0);
+        data->at(1, 1) = first_sign * (1.0 + std::ldexp(1.0, -52));
+        for (int n = 1; n < end; ++n)
+          data->data()[n] =
+              other_sign * std::ldexp(std::bit_cast<double>(0x3FFF000000000000 |
+                                                            (rng() >> 16)),
+                                      spread);
+        const Binary128Sums chains = compiler_chains(*data, daz());
+        const AnalysisResults r = sums128(*data);
+        EXPECT_EQ(r.sum_row_16, chains.position_major) << "spread " << spread;
+        EXPECT_EQ(r.sum_col_16, chains.storage_order) << "spread " << spread;
+      }
+    }
   }
 }
 
