@@ -134,13 +134,16 @@ const std::string &example_dataset() {
   return text;
 }
 
-void read_dataset_bench(benchmark::State &state, const std::string &text) {
+void read_dataset_bench(benchmark::State &state, const std::string &text,
+                        const X87Setting *setting = nullptr) {
   if (text.empty())
     state.SkipWithError("no dataset");
   static DatasetArray array;
   for (auto _ : state) {
     Memory m{&text, 0};
-    if (read_dataset_from(ByteSource{read_memory, &m}, array) != 0)
+    const ByteSource source{read_memory, &m};
+    if ((setting != nullptr ? read_dataset_from(source, array, *setting)
+                            : read_dataset_from(source, array)) != 0)
       state.SkipWithError("reader error");
     benchmark::DoNotOptimize(array.data());
   }
@@ -154,6 +157,13 @@ void BM_ReadExampleDataset(benchmark::State &state) {
   read_dataset_bench(state, example_dataset());
 }
 BENCHMARK(BM_ReadExampleDataset);
+// The same under the 53-bit setting, as the run's first reading converts
+// (the benchmarks above keep the thread's own x87 setting, 64-bit on Linux,
+// as the second reading does).
+void BM_ReadExampleDataset53Bit(benchmark::State &state) {
+  read_dataset_bench(state, example_dataset(), &kX87Nearest53);
+}
+BENCHMARK(BM_ReadExampleDataset53Bit);
 
 // The peer: the same bytes copied out of the source as the reader gets
 // them, then split at blanks and line ends and each token converted by

@@ -14,6 +14,13 @@
 #include "input/number_token.hpp"
 #include "input/short_plain_token.hpp"
 
+#include <bit>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace sshsum {
 namespace {
 
@@ -136,24 +143,78 @@ inline int scan_plain_number(RecordInput &in, ListReadState &state,
   return 0;
 }
 
+// The blanks among the kBlankWindow bytes from `text`: bit i set when
+// text[i] is a blank. Without SSE2, only text[0] is looked at.
+constexpr unsigned kBlankWindow = 64;
+
+inline std::uint64_t blanks_from(const char *text) noexcept {
+#if defined(__SSE2__)
+  const __m128i blank = _mm_set1_epi8(' ');
+  std::uint64_t mask = 0;
+  for (unsigned at = 0; at < kBlankWindow; at += 16) {
+    const __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at));
+    mask |= static_cast<std::uint64_t>(static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank))))
+            << at;
+  }
+  return mask;
+#else
+  return text[0] == ' ' ? 1u : 0u;
+#endif
+}
+
 // Elements k + 1, k + 2, ... of `column` while each is a short plain number
 // after one blank (short_plain_token), at most up to the last element:
-// returns the last element stored (k for none) with its value in `last`.
-// The position moves past them; nothing else of the read changes.
+// returns the last element stored (k for none). The position moves past
+// them; nothing else of the read changes.
+//
+// The tokens are read window by window: the blanks of the 64 bytes from a
+// blank are found at once, and each token that ends at the next of them is
+// read from its bytes and its length alone (blank_ended_token), so that
+// the tokens of a window do not wait on one another. A token it declines,
+// and the last token of a window (which ends beyond it or at another byte),
+// take one step of short_plain_token; the run goes on from the blank
+// after it, or from the last blank of the window.
 int read_short_run(RecordInput &in, double *column, int k,
-                   const ShortScaler &scale, double &last) {
-  const char *const buffer = in.buffer;
-  std::size_t position = in.position;
-  while (k + 1 < kValuesPerRecord && buffer[position] == ' ') {
-    const PlainNumber next = short_plain_token(buffer + position + 1);
-    if (next.length == 0)
-      break;
-    last = plain_decimal_value(next.digits, scale);
-    column[++k] = last;
-    position += 1 + next.length;
-  }
-  in.position = position;
-  return k;
+                   const ShortScaler &scaler) {
+  // A window's 64 bytes lie within the buffered bytes and the slack
+  // (position is at most `end`), and so do the 16 bytes a token is read
+  // from, which start within the window.
+  static_assert(kBufferSlack >= kBlankWindow + 16);
+  return scaler.with_operation([&](auto operation) {
+    const char *const buffer = in.buffer;
+    std::size_t position = in.position;
+    while (k + 1 < kValuesPerRecord) {
+      const char *const window = buffer + position;
+      std::uint64_t blanks = blanks_from(window);
+      if ((blanks & 1) == 0)
+        break;
+      unsigned at = 0; // a blank of the window
+      for (blanks &= blanks - 1; blanks != 0; blanks &= blanks - 1) {
+        const auto next = static_cast<unsigned>(std::countr_zero(blanks));
+        PlainDigits digits;
+        if (!blank_ended_token(window + at + 1, next - at - 1, digits))
+          break;
+        column[++k] = plain_decimal_value(digits, operation);
+        at = next;
+        if (k + 1 == kValuesPerRecord)
+          break;
+      }
+      position += at;
+      if (k + 1 == kValuesPerRecord)
+        break;
+      if (blanks == 0 && at != 0)
+        continue; // a fresh window from the window's last blank
+      const PlainNumber one = short_plain_token(buffer + position + 1);
+      if (one.length == 0)
+        break;
+      column[++k] = plain_decimal_value(one.digits, operation);
+      position += 1 + one.length;
+    }
+    in.position = position;
+    return k;
+  });
 }
 
 int scan_from(RecordInput &in, ListReadState &state, ListItem &item,
@@ -373,9 +434,10 @@ int read_column(RecordInput &in, double *column, X87Setting setting) {
       // blank: each would leave the state as the last one leaves it, so it
       // is set once, after them.
       if (in.fast_tokens && k + 1 < kValuesPerRecord) {
-        const int last = read_short_run(in, column, k, scale, value);
+        const int last = read_short_run(in, column, k, scale);
         if (last != k) {
           k = last;
+          value = column[k];
           state.comma_seen = false;
           state.crossed_after_data = false;
         }

@@ -37,8 +37,9 @@ inline constexpr std::size_t kNoPin = static_cast<std::size_t>(-1);
 // would save.
 inline constexpr std::size_t kReadAheadBlock = std::size_t{1} << 14;
 // Bytes allocated behind the capacity: the sentinel, then zeros, so that a
-// scan may read 16 bytes from any buffered byte or the sentinel.
-inline constexpr std::size_t kBufferSlack = 16;
+// scan may read 80 bytes from any buffered byte or the sentinel (a window of
+// 64, and 16 from a byte within it).
+inline constexpr std::size_t kBufferSlack = 80;
 
 // The read-ahead buffer and the position of the scan in it. The byte after
 // the last one read, buffer[end], is always a NUL, and so are the bytes of

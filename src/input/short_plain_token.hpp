@@ -65,46 +65,60 @@ constexpr std::array<std::uint64_t, 17> inverse_powers_of_five() {
 inline constexpr std::array<std::uint64_t, 17> kInverseFivePowers =
     inverse_powers_of_five();
 
+// kFirstBytes[n]: 16 bytes, the first n of them all ones, the others 0.
+struct alignas(16) ByteMask {
+  unsigned char bytes[16];
+};
+inline constexpr auto kFirstBytes = [] {
+  std::array<ByteMask, 17> masks{};
+  for (std::size_t n = 0; n < masks.size(); ++n)
+    for (std::size_t at = 0; at < n; ++at)
+      masks[n].bytes[at] = 0xFF;
+  return masks;
+}();
+
 } // namespace short_token_detail
 
-inline PlainNumber short_plain_token(const char *text) noexcept {
 #if defined(__SSE2__)
-  using namespace short_token_detail;
-  // Reads the 16 bytes from `text`: within the buffered bytes and the zero
-  // slack behind them whenever `text` is a buffered byte (RecordInput).
-  const __m128i bytes =
-      _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));
-  const __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-  const __m128i is_digit =
-      _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
-  const __m128i is_point = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'));
-  const unsigned digits = static_cast<unsigned>(_mm_movemask_epi8(is_digit));
-  const unsigned points = static_cast<unsigned>(_mm_movemask_epi8(is_point));
-  const unsigned sign = plain_detail::is_sign(text[0]) ? 1u : 0u;
-  // The token ends at the first byte (after the sign) that is neither a
-  // digit nor a point; 16 when all of them are.
-  const unsigned others = ~(digits | points) & 0xFFFFu & ~sign;
-  const unsigned length =
-      static_cast<unsigned>(std::countr_zero(others | 0x10000u));
-  const unsigned inside = (1u << length) - 1;
-  const unsigned point = points & inside;
-  if (length == 16 || (digits & inside) == 0 || (point & (point - 1)) != 0 ||
-      !plain_detail::ends_plain_number(text[length]))
-    return {};
-  const unsigned at =
-      point != 0 ? static_cast<unsigned>(std::countr_zero(point)) : 16;
+// The 16 bytes from a token's first one, classified (steps 1 and 2 of the
+// extent): each byte minus "0", which bytes are digits and which points.
+struct TokenBytes {
+  __m128i bytes;
+  __m128i values;   // each byte minus "0"
+  __m128i is_digit; // all ones where a digit
+  unsigned digits;  // bit i: byte i is a digit
+  unsigned points;  // bit i: byte i is a point
+};
 
+inline TokenBytes classify_token_bytes(const char *text) noexcept {
+  TokenBytes t;
+  t.bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));
+  t.values = _mm_sub_epi8(t.bytes, _mm_set1_epi8('0'));
+  t.is_digit =
+      _mm_cmpeq_epi8(_mm_min_epu8(t.values, _mm_set1_epi8(9)), t.values);
+  t.digits = static_cast<unsigned>(_mm_movemask_epi8(t.is_digit));
+  t.points = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(t.bytes, _mm_set1_epi8('.'))));
+  return t;
+}
+
+// Steps 1 to 4 of the digits: M for a token of `length` bytes (at most 15)
+// whose bytes are all digits but for a leading sign and at most one point,
+// at place `at` (16: none).
+inline std::uint64_t token_significand(const TokenBytes &t, unsigned length,
+                                       unsigned at) noexcept {
+  using namespace short_token_detail;
+  const auto mask = [](unsigned n) {
+    return _mm_load_si128(
+        reinterpret_cast<const __m128i *>(kFirstBytes[n].bytes));
+  };
   // 1. Digit values inside the token, 0 elsewhere.
-  const __m128i place =
-      _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m128i in_token =
-      _mm_cmplt_epi8(place, _mm_set1_epi8(static_cast<char>(length)));
-  __m128i d = _mm_and_si128(values, _mm_and_si128(is_digit, in_token));
-  // 2. The point closed up.
-  const __m128i from_point =
-      _mm_cmpgt_epi8(place, _mm_set1_epi8(static_cast<char>(at - 1)));
-  d = _mm_or_si128(_mm_andnot_si128(from_point, d),
-                   _mm_and_si128(from_point, _mm_srli_si128(d, 1)));
+  __m128i d = _mm_and_si128(_mm_and_si128(t.values, t.is_digit), mask(length));
+  // 2. The point closed up: places before `at` keep their value, the others
+  // take the value of the place after them.
+  const __m128i before_point = mask(at);
+  d = _mm_or_si128(_mm_and_si128(before_point, d),
+                   _mm_andnot_si128(before_point, _mm_srli_si128(d, 1)));
   // 3. V, the 16 places as one decimal number.
   const __m128i zero = _mm_setzero_si128();
   const __m128i tens = _mm_set1_epi32(0x0001000A);     // 10, 1 per pair
@@ -115,25 +129,82 @@ inline PlainNumber short_plain_token(const char *text) noexcept {
       _mm_madd_epi16(_mm_unpackhi_epi8(d, zero), tens)); // 8 x 0..99
   const __m128i fours = _mm_madd_epi16(pairs, hundreds); // 4 x 0..9999
   const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), myriads);
-  const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si32(eights));
-  const auto low =
-      static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
+  const auto high = static_cast<std::uint64_t>(
+      static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights)));
+  const auto low = static_cast<std::uint64_t>(
+      static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4))));
   const std::uint64_t v = high * 100000000 + low;
   // 4. M = V / 10^k.
-  const unsigned slots = length - (point != 0 ? 1u : 0u);
+  const unsigned slots = length - (at < 16 ? 1u : 0u);
   const unsigned k = 16 - slots;
-  const std::uint64_t m = (v >> k) * kInverseFivePowers[k];
+  return (v >> k) * kInverseFivePowers[k];
+}
+#endif
+
+inline PlainNumber short_plain_token(const char *text) noexcept {
+#if defined(__SSE2__)
+  // Reads the 16 bytes from `text`: within the buffered bytes and the zero
+  // slack behind them whenever `text` is a buffered byte (RecordInput).
+  const TokenBytes t = classify_token_bytes(text);
+  const unsigned sign = plain_detail::is_sign(text[0]) ? 1u : 0u;
+  // The token ends at the first byte (after the sign) that is neither a
+  // digit nor a point; 16 when all of them are.
+  const unsigned others = ~(t.digits | t.points) & 0xFFFFu & ~sign;
+  const unsigned length =
+      static_cast<unsigned>(std::countr_zero(others | 0x10000u));
+  const unsigned inside = (1u << length) - 1;
+  const unsigned point = t.points & inside;
+  if (length == 16 || (t.digits & inside) == 0 || (point & (point - 1)) != 0 ||
+      !plain_detail::ends_plain_number(text[length]))
+    return {};
+  const unsigned at =
+      point != 0 ? static_cast<unsigned>(std::countr_zero(point)) : 16;
+  const std::uint64_t m = token_significand(t, length, at);
   if (m == 0)
     return {};
   PlainNumber out;
   out.length = length;
   out.collected = true;
-  out.digits = PlainDigits{
-      m, point != 0 ? static_cast<int>(length - at - 1) : 0, text[0] == '-'};
+  out.digits = PlainDigits{m, at < 16 ? static_cast<int>(length - at - 1) : 0,
+                           text[0] == '-'};
   return out;
 #else
   (void)text;
   return {};
+#endif
+}
+
+// The same for a token known to end at a blank, the window lane's case:
+// the `length` bytes from `text`, text[length] a blank. Gives the digits
+// when the token is [sign] digits [. digits] of at most 15 bytes with at
+// least one digit, at most one point and a nonzero digit: then
+// short_plain_token(text) gives length `length` and the same digits.
+// Anything else gives false (and short_plain_token decides).
+inline bool blank_ended_token(const char *text, unsigned length,
+                              PlainDigits &out) noexcept {
+#if defined(__SSE2__)
+  if (length - 1 >= 15) // 0, or more than 15
+    return false;
+  const TokenBytes t = classify_token_bytes(text);
+  const unsigned sign = plain_detail::is_sign(text[0]) ? 1u : 0u;
+  const unsigned inside = (1u << length) - 1;
+  const unsigned point = t.points & inside;
+  if (((t.digits | t.points | sign) & inside) != inside ||
+      (t.digits & inside) == 0 || (point & (point - 1)) != 0)
+    return false;
+  const unsigned at =
+      point != 0 ? static_cast<unsigned>(std::countr_zero(point)) : 16;
+  const std::uint64_t m = token_significand(t, length, at);
+  if (m == 0)
+    return false;
+  out = PlainDigits{m, at < 16 ? static_cast<int>(length - at - 1) : 0,
+                    text[0] == '-'};
+  return true;
+#else
+  (void)text;
+  (void)length;
+  (void)out;
+  return false;
 #endif
 }
 

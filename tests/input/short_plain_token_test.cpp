@@ -25,10 +25,33 @@ struct Padded {
   }
 };
 
-// Checks the one rule: the lane declines, or agrees with the byte loop.
-// Returns whether it took the token.
+// The window lane's form of the lane, for a token that ends at the first
+// blank: whenever it takes the token, short_plain_token takes it too, with
+// the same length and digits. Returns whether it took the token.
+bool blank_ended_agrees(const Padded &padded) {
+  const char *const text = padded.bytes.data();
+  const char *const blank =
+      static_cast<const char *>(std::memchr(text, ' ', 16));
+  PlainDigits digits;
+  if (blank == nullptr ||
+      !blank_ended_token(text, static_cast<unsigned>(blank - text), digits))
+    return false;
+  const PlainNumber whole = short_plain_token(text);
+  EXPECT_EQ(whole.length, static_cast<std::size_t>(blank - text)) << text;
+  EXPECT_EQ(whole.digits.m, digits.m) << text;
+  EXPECT_EQ(whole.digits.after_point, digits.after_point) << text;
+  EXPECT_EQ(whole.digits.negative, digits.negative) << text;
+  return true;
+}
+
+std::size_t blank_ended_taken = 0;
+
+// Checks the one rule: the lane declines, or agrees with the byte loop; and
+// the window lane's form declines or agrees with the lane. Returns whether
+// the lane took the token.
 bool agrees(const std::string &text) {
   const Padded padded(text);
+  blank_ended_taken += blank_ended_agrees(padded) ? 1 : 0;
   const PlainNumber fast = short_plain_token(padded.bytes.data());
   if (fast.length == 0)
     return false;
@@ -114,7 +137,8 @@ TEST(ShortPlainToken, AgreesWithTheByteLoopOnRandomBytes) {
     taken += agrees(text) ? 1 : 0;
   }
 #if defined(__SSE2__)
-  EXPECT_GT(taken, 100'000u); // the lane is really exercised
+  EXPECT_GT(taken, 100'000u);            // the lane is really exercised
+  EXPECT_GT(blank_ended_taken, 10'000u); // and so is the window lane's form
 #endif
 }
 

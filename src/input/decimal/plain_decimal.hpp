@@ -55,13 +55,15 @@ inline double plain_decimal_value(const PlainDigits &digits,
   return plain.negative ? -plain.magnitude : plain.magnitude;
 }
 
-// plain_decimal_value for a run of plain tokens under one setting.
+// plain_decimal_value with the short path's operation given: a ShortScaler
+// for a run of plain tokens under one setting, or the operation it chose.
+template <class Operation>
 inline double plain_decimal_value(const PlainDigits &digits,
-                                  const ShortScaler &scale) noexcept {
+                                  const Operation &operation) noexcept {
   const double magnitude =
       digits.after_point == 0
           ? integer_path(digits.m)
-          : scale(short_first_operation(digits.m, 15, -digits.after_point));
+          : operation(short_first_operation(digits.m, 15, -digits.after_point));
   return digits.negative ? -magnitude : magnitude;
 }
 

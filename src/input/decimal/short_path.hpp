@@ -183,21 +183,34 @@ public:
 #endif
   }
 
-  double operator()(ShortOperation op) const noexcept {
+  // Calls `body` with the operation for this setting, a callable from
+  // ShortOperation to double, chosen here once: a loop in `body` makes no
+  // choice per operation.
+  template <class Body> decltype(auto) with_operation(Body &&body) const {
     using namespace short_detail;
-    if (op.t == 0)
-      return op.operand;
     switch (how_) {
     case How::binary64:
-      return op.t > 0 ? op.operand * kExactPowers[static_cast<unsigned>(op.t)]
-                      : op.operand / kExactPowers[static_cast<unsigned>(-op.t)];
+      return body([](ShortOperation op) noexcept {
+        const auto t = static_cast<unsigned>(op.t < 0 ? -op.t : op.t);
+        return op.t == 0  ? op.operand
+               : op.t > 0 ? op.operand * kExactPowers[t]
+                          : op.operand / kExactPowers[t];
+      });
 #if SSHSUM_HAVE_X87
     case How::x87_as_is:
-      return scale_as_is(op);
+      return body([](ShortOperation op) noexcept {
+        return op.t == 0 ? op.operand : scale_as_is(op);
+      });
 #endif
     default:
-      return scale_by_power_of_ten(op, setting_);
+      return body([setting = setting_](ShortOperation op) noexcept {
+        return scale_by_power_of_ten(op, setting);
+      });
     }
+  }
+
+  double operator()(ShortOperation op) const noexcept {
+    return with_operation([op](auto operation) { return operation(op); });
   }
 
 private:
