@@ -182,7 +182,7 @@ int read_short_run(RecordInput &in, double *column, int k,
   // (position is at most `end`), and so do the 16 bytes a token is read
   // from, which start within the window.
   static_assert(kBufferSlack >= kBlankWindow + 16);
-  return scaler.with_operation([&](auto operation) {
+  return scaler.with_division([&](auto divide) {
     const char *const buffer = in.buffer;
     std::size_t position = in.position;
     while (k + 1 < kValuesPerRecord) {
@@ -196,7 +196,7 @@ int read_short_run(RecordInput &in, double *column, int k,
         PlainDigits digits;
         if (!blank_ended_token(window + at + 1, next - at - 1, digits))
           break;
-        column[++k] = plain_decimal_value(digits, operation);
+        column[++k] = short_decimal_value(digits, divide);
         at = next;
         if (k + 1 == kValuesPerRecord)
           break;
@@ -209,7 +209,7 @@ int read_short_run(RecordInput &in, double *column, int k,
       const PlainNumber one = short_plain_token(buffer + position + 1);
       if (one.length == 0)
         break;
-      column[++k] = plain_decimal_value(one.digits, operation);
+      column[++k] = short_decimal_value(one.digits, divide);
       position += 1 + one.length;
     }
     in.position = position;

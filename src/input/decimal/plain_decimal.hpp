@@ -17,6 +17,7 @@
 #include "numerics/powers_of_ten.hpp"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -55,16 +56,22 @@ inline double plain_decimal_value(const PlainDigits &digits,
   return plain.negative ? -plain.magnitude : plain.magnitude;
 }
 
-// plain_decimal_value with the short path's operation given: a ShortScaler
-// for a run of plain tokens under one setting, or the operation it chose.
-template <class Operation>
-inline double plain_decimal_value(const PlainDigits &digits,
-                                  const Operation &operation) noexcept {
+// plain_decimal_value for a token of at most 15 digits (M < 10^15, so the
+// integer path is M itself and the short path's first operation divides M
+// by 10^after_point), with the short path's division given
+// (ShortScaler::with_division). The sign is set by a bit operation: the
+// magnitude is positive.
+template <class Division>
+inline double short_decimal_value(const PlainDigits &digits,
+                                  const Division &divide) noexcept {
+  // M < 10^15 < 2^53: exact as a double, by a signed conversion.
+  const double m = static_cast<double>(static_cast<std::int64_t>(digits.m));
   const double magnitude =
       digits.after_point == 0
-          ? integer_path(digits.m)
-          : operation(short_first_operation(digits.m, 15, -digits.after_point));
-  return digits.negative ? -magnitude : magnitude;
+          ? m
+          : divide(m, static_cast<unsigned>(digits.after_point));
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) |
+                               (std::uint64_t{digits.negative} << 63));
 }
 
 // 10^0 .. 10^7.

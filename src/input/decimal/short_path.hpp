@@ -168,9 +168,10 @@ inline double scale_by_power_of_ten(ShortOperation op,
 #endif
 }
 
-// scale_by_power_of_ten for a run of operations under one setting: how
-// the operation is carried out is chosen once, for the whole run (the
-// thread's x87 control word must not change meanwhile).
+// The division of the short path, operand / 10^places (1 <= places <= 22),
+// for a run of operations under one setting: how it is carried out is
+// chosen once, for the whole run (the thread's x87 control word must not
+// change meanwhile).
 class ShortScaler {
 public:
   explicit ShortScaler(X87Setting setting) noexcept : setting_(setting) {
@@ -183,34 +184,29 @@ public:
 #endif
   }
 
-  // Calls `body` with the operation for this setting, a callable from
-  // ShortOperation to double, chosen here once: a loop in `body` makes no
-  // choice per operation.
-  template <class Body> decltype(auto) with_operation(Body &&body) const {
+  // Calls `body` with the division for this setting, a callable
+  // (double operand, unsigned places) -> double, chosen here once: a loop
+  // in `body` makes no choice per operation.
+  template <class Body> decltype(auto) with_division(Body &&body) const {
     using namespace short_detail;
     switch (how_) {
     case How::binary64:
-      return body([](ShortOperation op) noexcept {
-        const auto t = static_cast<unsigned>(op.t < 0 ? -op.t : op.t);
-        return op.t == 0  ? op.operand
-               : op.t > 0 ? op.operand * kExactPowers[t]
-                          : op.operand / kExactPowers[t];
+      return body([](double operand, unsigned places) noexcept {
+        return operand / kExactPowers[places];
       });
 #if SSHSUM_HAVE_X87
     case How::x87_as_is:
-      return body([](ShortOperation op) noexcept {
-        return op.t == 0 ? op.operand : scale_as_is(op);
+      return body([](double operand, unsigned places) noexcept {
+        return scale_as_is(ShortOperation{operand, -static_cast<int>(places)});
       });
 #endif
     default:
-      return body([setting = setting_](ShortOperation op) noexcept {
-        return scale_by_power_of_ten(op, setting);
-      });
+      return body(
+          [setting = setting_](double operand, unsigned places) noexcept {
+            return scale_by_power_of_ten(
+                ShortOperation{operand, -static_cast<int>(places)}, setting);
+          });
     }
-  }
-
-  double operator()(ShortOperation op) const noexcept {
-    return with_operation([op](auto operation) { return operation(op); });
   }
 
 private:
