@@ -6,7 +6,6 @@
 #include "io/units.hpp"
 #include "platform/error_dialogs.hpp"
 #include "platform/files.hpp"
-#include "platform/stack_walk.hpp"
 
 namespace sshsum {
 
@@ -26,7 +25,6 @@ void install_console_event_handler() {
   // A console program: none of the system's own error boxes.
   if (switch_is_on("FOR_NOERROR_DIALOGS"))
     suppress_error_dialogs();
-  prepare_stack_walk();
   take_console_events(on_console_event, on_termination_request);
 }
 

@@ -30,12 +30,8 @@ inline constexpr int kMaxStackFrames = 256;
 // Walks the stack of the calling thread, innermost call first, leaving out
 // the walk's own frame and the `skip` frames of its callers. A code address
 // that belongs to no known module is listed with the module "Unknown" and
-// its absolute address.
+// its absolute address. Nothing needs to be made ready beforehand: the
+// first walk finds the frames the way every later one does.
 StackWalk walk_stack(int skip);
-
-// Makes the first walk ready (the unwinder is loaded on first use, which
-// may allocate): called at start-up so that a walk made when memory has
-// run out still works.
-void prepare_stack_walk();
 
 } // namespace sshsum

@@ -10,6 +10,7 @@
 #include "numerics/extremes.hpp"
 #include "numerics/fp_environment.hpp"
 #include "platform/files.hpp"
+#include "platform/memory.hpp"
 #include "platform/processor_state.hpp"
 #include "report/report_layout.hpp"
 #include "report/sum_results.hpp"
@@ -78,7 +79,9 @@ int run_program() {
   // 2. The data file chooser; its result code is kept and not looked at.
   set_dialog_title(run.dialog_title);
   run.chooser_result = choose_data_file(run.dialog_title, run.file_name);
-  // 3-5. The chosen file, read into ssh.
+  // 3-5. The chosen file, read into ssh (whose pages are first made
+  // present in one request, not one fault at a time).
+  make_pages_present(run.ssh.data(), sizeof run.ssh.values);
   read_data_file(run.file_name, sizeof run.file_name, "OLD", run.ssh);
   // 6. The report file.
   open_unit(kReportUnit, kReportFile, std::strlen(kReportFile), "unknown",

@@ -2,7 +2,12 @@
 // directly. The C library's backtrace() would do the same through a copy of
 // the unwinder that it loads on first use (libgcc_s, by dlopen): the program
 // links its runtime statically, so its own unwinder is already there and
-// nothing has to be loaded, at start-up or when a walk is made.
+// nothing has to be loaded when a walk is made. The unwinder finds each
+// frame's unwinding table through the dynamic linker's own lookup of the
+// module that holds an address, and allocates nothing to collect the
+// addresses: the first walk needs no preparation, even when memory has run
+// out (only the frames listed afterwards take memory, and a walk cut short
+// by that is reported as incomplete).
 
 #include "platform/stack_walk.hpp"
 
@@ -92,11 +97,6 @@ __attribute__((noinline)) StackWalk walk_stack(int skip) {
     walk.frames.push_back(std::move(frame));
   }
   return walk;
-}
-
-void prepare_stack_walk() {
-  void *addresses[1];
-  collect_stack(addresses, 1);
 }
 
 } // namespace sshsum

@@ -112,7 +112,4 @@ __attribute__((noinline)) StackWalk walk_stack(int skip) {
   return walk;
 }
 
-// The debug-help library is linked in and loaded with the program.
-void prepare_stack_walk() {}
-
 } // namespace sshsum
