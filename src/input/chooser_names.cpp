@@ -20,6 +20,7 @@
 #include "platform/folders.hpp"
 
 #include <cstdlib>
+#include <utility>
 
 namespace sshsum {
 namespace {
@@ -37,6 +38,16 @@ std::string expand_home(std::string_view typed) {
 } // namespace
 
 TypedNameKind real_folder(const std::string &path, std::string &real) {
+  // The real path of a folder resolves to itself: asked again for the
+  // folder it last found (the folder shown, when a name typed there is
+  // resolved), only the check that it is still a folder is left to make.
+  static std::string last_found;
+  if (!last_found.empty() && path == last_found) {
+    if (!is_folder(path))
+      return TypedNameKind::missing_folder;
+    real = path;
+    return TypedNameKind::folder;
+  }
   std::string resolved;
   switch (real_path(path, resolved)) {
   case RealPathResult::too_long:
@@ -49,6 +60,7 @@ TypedNameKind real_folder(const std::string &path, std::string &real) {
   if (!is_folder(resolved))
     return TypedNameKind::missing_folder;
   real = resolved;
+  last_found = std::move(resolved);
   return TypedNameKind::folder;
 }
 

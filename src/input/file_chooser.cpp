@@ -50,25 +50,32 @@ static_assert(kFileNameLength - 1 > kMaxFileName);
 
 enum class LineRead { none, line, too_long };
 
-// Reads one line of standard input byte by byte (nothing beyond the line
-// feed is consumed); blanks and tabs before the first other byte are
-// dropped. `none` at end of input with nothing read or on a read error.
+// Reads one line of standard input (nothing beyond the line feed is
+// consumed); blanks and tabs before the first other byte are dropped.
+// `none` at end of input with nothing read or on a read error.
 LineRead read_standard_input_line(std::string &line) {
   line.clear();
   bool too_long = false;
-  char byte;
+  char part[512];
   while (true) {
-    const long count = read_standard_input(&byte, 1);
+    const long count = read_standard_input_line_part(part, sizeof part);
     if (count < 0 || (count == 0 && line.empty() && !too_long))
       return LineRead::none;
-    if (count == 0 || byte == '\n')
+    if (count == 0)
       break;
-    if (line.empty() && (byte == ' ' || byte == '\t'))
-      continue;
-    if (line.size() == kScriptedLineLimit)
-      too_long = true;
-    else
-      line += byte;
+    const auto bytes = static_cast<std::size_t>(count);
+    const bool line_feed = part[bytes - 1] == '\n';
+    for (std::size_t i = 0; i < bytes - (line_feed ? 1 : 0); ++i) {
+      const char byte = part[i];
+      if (line.empty() && (byte == ' ' || byte == '\t'))
+        continue;
+      if (line.size() == kScriptedLineLimit)
+        too_long = true;
+      else
+        line += byte;
+    }
+    if (line_feed)
+      break;
   }
   return too_long ? LineRead::too_long : LineRead::line;
 }
@@ -148,13 +155,14 @@ std::optional<ChooserOutcome> run_desktop_dialog(std::string_view title,
 
 ChooserOutcome run_chooser(std::string_view title, const std::string &folder) {
   const DialogKind kind = requested_dialog();
+  const bool terminal_input = standard_input_is_terminal();
   if (kind == DialogKind::graphical ||
-      (kind == DialogKind::automatic && standard_input_is_terminal()))
+      (kind == DialogKind::automatic && terminal_input))
     if (std::optional<ChooserOutcome> outcome =
             run_desktop_dialog(title, folder))
       return *outcome;
   TerminalSession session;
-  if (!standard_input_is_terminal() || !open_terminal_session(session))
+  if (!terminal_input || !open_terminal_session(session))
     return run_scripted_chooser(folder);
   // A run that ends while the dialog waits (a fatal error, a console
   // event) gives the terminal its modes back first, and leaves the prompt's

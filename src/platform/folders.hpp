@@ -69,8 +69,10 @@ bool wildcard_matches(const std::string &pattern, const std::string &name);
 // True when standard input is a terminal.
 bool standard_input_is_terminal();
 
-// Reads up to `capacity` bytes of standard input: the count, 0 at end of
-// input, -1 on a failure. Interrupted reads are repeated.
-long read_standard_input(char *buffer, std::size_t capacity);
+// Reads up to `capacity` bytes of standard input, and none beyond the
+// first line feed, which is read (what follows the line stays for the
+// next reader of the input): the count, 0 at end of input, -1 on a
+// failure. Interrupted reads are repeated.
+long read_standard_input_line_part(char *buffer, std::size_t capacity);
 
 } // namespace sshsum

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace sshsum::chooser_test {
 namespace {
@@ -137,6 +140,48 @@ TEST_F(ChooserScripted, NamesThatCannotBeChosenAreHandedOnAsTheyAre) {
     EXPECT_EQ(got.cwd, scratch.root);
     EXPECT_EQ(got.out + got.err, "");
   }
+}
+
+// Only the typed line is taken from standard input: what follows it stays
+// there for whatever reads the input next, whether the input is a pipe or
+// a file (which is read by blocks, its offset put back after the line).
+TEST_F(ChooserScripted, OnlyTheLineIsTakenFromStandardInput) {
+  const std::string root = scratch.root;
+  const std::string rest = "second line\nthird\n";
+  const std::string long_line(5000, 'y'); // longer than any path: refused
+  struct Case {
+    std::string line;
+    int result;
+  };
+  const Case cases[] = {{"ssh\n", 1},
+                        {std::string(700, ' ') + "ssh\n", 1},
+                        {long_line + "\n", 0}};
+  for (const bool from_file : {false, true})
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(from_file ? "file" : "pipe") + ", a line of " +
+                   std::to_string(c.line.size()) + " bytes");
+      const std::string input = c.line + rest;
+      ChooserChild child;
+      child.start(false, input, [&](int report_fd) {
+        if (from_file) {
+          const std::string name = root + "/input.txt";
+          std::ofstream(name, std::ios::binary) << input;
+          const int file = open(name.c_str(), O_RDONLY);
+          if (file < 0 || dup2(file, STDIN_FILENO) < 0)
+            _exit(124);
+          close(file);
+        }
+        call_chooser_and_report(root, kFill, report_fd);
+        // What is left of the input, to standard output.
+        const std::string left = drain(STDIN_FILENO);
+        if (write(STDOUT_FILENO, left.data(), left.size()) < 0)
+          _exit(125);
+      });
+      const ChooserResult got = child.finish();
+      EXPECT_EQ(got.status, 0);
+      EXPECT_EQ(got.result, c.result);
+      EXPECT_EQ(got.out, rest);
+    }
 }
 
 // The path and its NUL must fit the 260 bytes of file_name: 259 bytes of

@@ -231,9 +231,7 @@ FileHandle open_for_appending(const std::string &path) {
 OpenedFile standard_output() {
   OpenedFile file;
   file.handle = STDOUT_FILENO;
-  struct stat st {};
-  file.disk_file = ::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode);
-  before_using(STDOUT_FILENO);
+  file.disk_file = before_using(STDOUT_FILENO) == S_IFREG;
   return file;
 }
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -89,9 +90,9 @@ bool wildcard_matches(const std::string &pattern, const std::string &name) {
 
 bool standard_input_is_terminal() { return ::isatty(STDIN_FILENO) == 1; }
 
+namespace {
+
 long read_standard_input(char *buffer, std::size_t capacity) {
-  static const bool checked = (before_using(STDIN_FILENO), true);
-  (void)checked;
   for (;;) {
     const ssize_t count = ::read(STDIN_FILENO, buffer, capacity);
     if (count >= 0)
@@ -99,6 +100,40 @@ long read_standard_input(char *buffer, std::size_t capacity) {
     if (errno != EINTR)
       return -1;
   }
+}
+
+} // namespace
+
+long read_standard_input_line_part(char *buffer, std::size_t capacity) {
+  // A regular file is read a block at a time, and its offset is put back
+  // after the line feed; anything else (a pipe, a terminal) gives back no
+  // byte once read, so it is read one byte at a time.
+  static const bool regular_file = before_using(STDIN_FILENO) == S_IFREG;
+  if (capacity == 0)
+    return 0;
+  if (!regular_file) {
+    std::size_t count = 0;
+    while (count < capacity) {
+      const long one = read_standard_input(buffer + count, 1);
+      if (one < 0)
+        return count > 0 ? static_cast<long>(count) : -1;
+      if (one == 0 || buffer[count++] == '\n')
+        break;
+    }
+    return static_cast<long>(count);
+  }
+  const long count = read_standard_input(buffer, capacity);
+  if (count <= 0)
+    return count;
+  const void *line_feed =
+      std::memchr(buffer, '\n', static_cast<std::size_t>(count));
+  if (line_feed == nullptr)
+    return count;
+  const long kept = static_cast<const char *>(line_feed) - buffer + 1;
+  if (kept < count &&
+      ::lseek(STDIN_FILENO, static_cast<off_t>(kept - count), SEEK_CUR) < 0)
+    return -1; // the bytes after the line would be lost to the next reader
+  return kept;
 }
 
 } // namespace sshsum

@@ -11,20 +11,18 @@ namespace sshsum {
 
 // A pipe, a socket or a terminal may keep a read or write waiting for
 // another program or a person; a disk file, or a device such as /dev/null,
-// does not.
-inline bool may_wait_on(int fd) {
+// does not. Before the run first uses such a descriptor, console events
+// must be taken the moment they come. Gives the descriptor's file type
+// (the S_IFMT bits of its mode), 0 when it cannot be found.
+inline mode_t before_using(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0)
-    return false;
-  return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
-         (S_ISCHR(st.st_mode) && ::isatty(fd) == 1);
-}
-
-// Before the run first uses such a descriptor, console events must be taken
-// the moment they come.
-inline void before_using(int fd) {
-  if (may_wait_on(fd))
+    return 0;
+  const mode_t type = st.st_mode & S_IFMT;
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ||
+      (S_ISCHR(st.st_mode) && ::isatty(fd) == 1))
     console_events_may_wait();
+  return type;
 }
 
 } // namespace sshsum

@@ -192,14 +192,23 @@ bool standard_input_is_terminal() {
   return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
 }
 
-long read_standard_input(char *buffer, std::size_t capacity) {
-  DWORD count = 0;
-  const DWORD asked =
-      capacity > MAXDWORD / 2 ? MAXDWORD / 2 : static_cast<DWORD>(capacity);
-  if (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, asked, &count, nullptr))
-    return static_cast<long>(count);
-  // The writer of a pipe has closed it: the end of the input.
-  return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+long read_standard_input_line_part(char *buffer, std::size_t capacity) {
+  // One byte at a time: nothing beyond the line feed is taken from the
+  // input.
+  std::size_t count = 0;
+  while (count < capacity) {
+    DWORD one = 0;
+    if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer + count, 1, &one,
+                  nullptr)) {
+      // The writer of a pipe has closed it: the end of the input.
+      if (GetLastError() == ERROR_BROKEN_PIPE)
+        break;
+      return count > 0 ? static_cast<long>(count) : -1;
+    }
+    if (one == 0 || buffer[count++] == '\n')
+      break;
+  }
+  return static_cast<long>(count);
 }
 
 } // namespace sshsum
