@@ -230,9 +230,20 @@ void write_record(int number, const char *bytes, std::size_t length) {
 long read_unit(const UnitRecord &unit, char *buffer, std::size_t capacity) {
   // Reading a long disk file waits for nothing but the disk: a console
   // event that came meanwhile is taken here, between blocks, where the
-  // reader holds no lock.
-  (void)take_pending_console_event();
-  return read_file(unit.handle, buffer, capacity);
+  // reader holds no lock. Asking costs a call to the system, so it is
+  // asked before the first block and then once per MiB read (a few
+  // milliseconds of reading); the end of the run asks once more. Only the
+  // main thread reads.
+  constexpr std::size_t kBytesBetweenChecks = std::size_t{1} << 20;
+  static std::size_t unchecked = kBytesBetweenChecks;
+  if (unchecked >= kBytesBetweenChecks) {
+    (void)take_pending_console_event();
+    unchecked = 0;
+  }
+  const long count = read_file(unit.handle, buffer, capacity);
+  if (count > 0)
+    unchecked += static_cast<std::size_t>(count);
+  return count;
 }
 
 const UnitRecord *find_unit(int number) {

@@ -85,8 +85,12 @@ void take_console_events(ConsoleEventHandler handler,
   // Block first: from here on a signal that arrives stays pending until the
   // event thread takes it, even before that thread runs.
   ::pthread_sigmask(SIG_BLOCK, &event_thread.waited, nullptr);
-  pipe_was_ignored = left_ignored(SIGPIPE);
-  ::signal(SIGPIPE, SIG_IGN);
+  struct sigaction ignore {
+  }, before{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  pipe_was_ignored = ::sigaction(SIGPIPE, &ignore, &before) == 0 &&
+                     before.sa_handler == SIG_IGN;
 }
 
 void console_events_may_wait() {
