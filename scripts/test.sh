@@ -19,7 +19,17 @@ if [ "${1:-}" = "--target" ] && [ "${2:-}" = "windows" ]; then
   "$root/scripts/wine-run.sh" --version >/dev/null
   for arch in i686 x86_64; do
     build=$root/build-windows-$arch
-    cmake -S "$root" -B "$build" -G Ninja \
+    if [ "$arch" = i686 ] && ! "$root/scripts/wine-run.sh" --runs-32bit; then
+      # No 32-bit mode here (some kernels and virtual machines): the 32-bit
+      # build is made, but neither its tests nor the program can run.
+      echo "test.sh: this machine cannot run 32-bit programs;" \
+        "the i686 build is compiled but NOT tested here" >&2
+      cmake -S "$root" -B "$build" -G Ninja -DSSHSUM_TESTS=OFF \
+        --toolchain "$root/cmake/toolchains/mingw-w64-$arch.cmake" >/dev/null
+      cmake --build "$build" -j "$(nproc)"
+      continue
+    fi
+    cmake -S "$root" -B "$build" -G Ninja -DSSHSUM_TESTS=ON \
       --toolchain "$root/cmake/toolchains/mingw-w64-$arch.cmake" >/dev/null
     cmake --build "$build" -j "$(nproc)"
     ctest --test-dir "$build" --output-on-failure -j "$(nproc)" </dev/null
