@@ -90,44 +90,53 @@ inline std::uint16_t x87_word() noexcept {
 
 // One asm block each, so that nothing moves between the control word loads
 // and the operation. "st" to "st(7)" clobbered: the block pushes one value
-// and pops it again.
+// and pops it again. The operand, the power and the result are plain
+// doubles in memory of their own (not fields of a ShortOperation copied
+// whole), so that each is loaded from the store that wrote it.
 #define SSHSUM_X87_BLOCK(OPERATION, LOAD, RESTORE, ...)                        \
   __asm__ __volatile__(                                                        \
       LOAD "fldl %[m]\n\t" OPERATION " %[p]\n\t"                               \
            "fstpl %[r]\n\t" RESTORE                                            \
       : [r] "=m"(result)                                                       \
-      : [m] "m"(op.operand), [p] "m"(power)__VA_OPT__(, ) __VA_ARGS__          \
+      : [m] "m"(operand), [p] "m"(power)__VA_OPT__(, ) __VA_ARGS__             \
       : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)")
 
-// The operation under the control word in force, when that is already the
-// word for the setting (x87_word_for).
-inline double scale_as_is(ShortOperation op) noexcept {
-  const double power =
-      kExactPowers[static_cast<unsigned>(op.t < 0 ? -op.t : op.t)];
+// operand * 10^t (t >= 0) or operand / 10^-t under the control word in
+// force, when that is already the word for the setting (x87_word_for).
+inline double scale_as_is(double operand, int t) noexcept {
+  const double power = kExactPowers[static_cast<unsigned>(t < 0 ? -t : t)];
   double result;
-  if (op.t >= 0)
+  if (t >= 0)
     SSHSUM_X87_BLOCK("fmull", "", "");
   else
     SSHSUM_X87_BLOCK("fdivl", "", "");
   return result;
 }
 
-// The x87 unit's result under `setting`.
-inline double scale_in_x87(ShortOperation op, X87Setting setting) noexcept {
+inline double scale_as_is(ShortOperation op) noexcept {
+  return scale_as_is(op.operand, op.t);
+}
+
+// The x87 unit's result of operand * 10^t (or operand / 10^-t) under
+// `setting`.
+inline double scale_in_x87(double operand, int t, X87Setting setting) noexcept {
   const std::uint16_t saved = x87_word();
   const std::uint16_t wanted = x87_word_for(saved, setting);
   if (wanted == saved)
-    return scale_as_is(op);
-  const double power =
-      kExactPowers[static_cast<unsigned>(op.t < 0 ? -op.t : op.t)];
+    return scale_as_is(operand, t);
+  const double power = kExactPowers[static_cast<unsigned>(t < 0 ? -t : t)];
   double result;
-  if (op.t >= 0)
+  if (t >= 0)
     SSHSUM_X87_BLOCK("fmull", "fldcw %[w]\n\t",
                      "\n\tfldcw %[s]", [w] "m"(wanted), [s] "m"(saved));
   else
     SSHSUM_X87_BLOCK("fdivl", "fldcw %[w]\n\t",
                      "\n\tfldcw %[s]", [w] "m"(wanted), [s] "m"(saved));
   return result;
+}
+
+inline double scale_in_x87(ShortOperation op, X87Setting setting) noexcept {
+  return scale_in_x87(op.operand, op.t, setting);
 }
 #undef SSHSUM_X87_BLOCK
 
@@ -162,7 +171,7 @@ inline double scale_by_power_of_ten(ShortOperation op,
     return op.t > 0 ? op.operand * kExactPowers[static_cast<unsigned>(op.t)]
                     : op.operand / kExactPowers[static_cast<unsigned>(-op.t)];
 #if SSHSUM_HAVE_X87
-  return scale_in_x87(op, setting);
+  return scale_in_x87(op.operand, op.t, setting);
 #else
   return scale_by_power_of_ten_emulated(op.operand, op.t, setting);
 #endif
@@ -197,7 +206,7 @@ public:
 #if SSHSUM_HAVE_X87
     case How::x87_as_is:
       return body([](double operand, unsigned places) noexcept {
-        return scale_as_is(ShortOperation{operand, -static_cast<int>(places)});
+        return scale_as_is(operand, -static_cast<int>(places));
       });
 #endif
     default:

@@ -4,11 +4,12 @@
 #include "input/decimal/x87_setting.hpp"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace sshsum {
 
 // Status of a decimal conversion.
-enum class ConversionStatus : int {
+enum class ConversionStatus : std::int64_t {
   ok = 0,
   malformed = 3, // text not of an accepted form
   too_large = 8, // magnitude beyond binary64
