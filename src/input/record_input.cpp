@@ -1,5 +1,7 @@
 #include "input/record_input.hpp"
 
+#include "platform/memory.hpp"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -20,6 +22,10 @@ int read_more(RecordInput &in) {
     if (in.buffer == nullptr)
       return kErrorWorkMemory;
     in.capacity = in.block;
+    // The first read writes the whole block: its pages made present at
+    // once rather than one fault each (no cost to speak of when the block
+    // is one an earlier reading gave back).
+    make_pages_present(in.buffer, in.block + kBufferSlack);
   }
   // 1. Keep what is still needed: the pinned token and the unread bytes.
   std::size_t keep = in.position;
