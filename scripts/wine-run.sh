@@ -18,10 +18,12 @@ if [ "${1:-}" = "--runs-32bit" ]; then
   runs_32bit
   exit
 fi
+can_run_32bit=true
+runs_32bit || can_run_32bit=false
 # The loader for Wine's own programs (the prefix's set-up, --version): the
 # usual one, or the 64-bit one where 32-bit programs cannot run.
 default_loader=wine
-if ! runs_32bit && [ -x /usr/lib/wine/wine64 ]; then
+if ! $can_run_32bit && [ -x /usr/lib/wine/wine64 ]; then
   default_loader=/usr/lib/wine/wine64
   export WINELOADER=/usr/lib/wine/wine64
 fi
@@ -47,7 +49,7 @@ if [ -f "${1:-}" ]; then
   case $machine in
     8664) [ -x /usr/lib/wine/wine64 ] && loader=/usr/lib/wine/wine64 ;;
     014c)
-      if ! runs_32bit; then
+      if ! $can_run_32bit; then
         echo "wine-run: this machine cannot run 32-bit programs: $1" >&2
         exit 126
       fi

@@ -139,6 +139,21 @@ inline std::uint64_t token_significand(const TokenBytes &t, unsigned length,
   const unsigned k = 16 - slots;
   return (v >> k) * kInverseFivePowers[k];
 }
+
+// The digits of a token of `length` bytes whose bytes are classified in
+// `t`, all digits but for a leading sign and the point bits `point` (at
+// most one): false when M is 0 (the token is left to the general scan).
+inline bool token_digits(const TokenBytes &t, const char *text, unsigned length,
+                         unsigned point, PlainDigits &out) noexcept {
+  const unsigned at =
+      point != 0 ? static_cast<unsigned>(std::countr_zero(point)) : 16;
+  const std::uint64_t m = token_significand(t, length, at);
+  if (m == 0)
+    return false;
+  out = PlainDigits{m, at < 16 ? static_cast<int>(length - at - 1) : 0,
+                    text[0] == '-'};
+  return true;
+}
 #endif
 
 inline PlainNumber short_plain_token(const char *text) noexcept {
@@ -157,16 +172,11 @@ inline PlainNumber short_plain_token(const char *text) noexcept {
   if (length == 16 || (t.digits & inside) == 0 || (point & (point - 1)) != 0 ||
       !plain_detail::ends_plain_number(text[length]))
     return {};
-  const unsigned at =
-      point != 0 ? static_cast<unsigned>(std::countr_zero(point)) : 16;
-  const std::uint64_t m = token_significand(t, length, at);
-  if (m == 0)
-    return {};
   PlainNumber out;
+  if (!token_digits(t, text, length, point, out.digits))
+    return {};
   out.length = length;
   out.collected = true;
-  out.digits = PlainDigits{m, at < 16 ? static_cast<int>(length - at - 1) : 0,
-                           text[0] == '-'};
   return out;
 #else
   (void)text;
@@ -192,14 +202,7 @@ inline bool blank_ended_token(const char *text, unsigned length,
   if (((t.digits | t.points | sign) & inside) != inside ||
       (t.digits & inside) == 0 || (point & (point - 1)) != 0)
     return false;
-  const unsigned at =
-      point != 0 ? static_cast<unsigned>(std::countr_zero(point)) : 16;
-  const std::uint64_t m = token_significand(t, length, at);
-  if (m == 0)
-    return false;
-  out = PlainDigits{m, at < 16 ? static_cast<int>(length - at - 1) : 0,
-                    text[0] == '-'};
-  return true;
+  return token_digits(t, text, length, point, out);
 #else
   (void)text;
   (void)length;

@@ -113,10 +113,6 @@ inline double scale_as_is(double operand, int t) noexcept {
   return result;
 }
 
-inline double scale_as_is(ShortOperation op) noexcept {
-  return scale_as_is(op.operand, op.t);
-}
-
 // The x87 unit's result of operand * 10^t (or operand / 10^-t) under
 // `setting`.
 inline double scale_in_x87(double operand, int t, X87Setting setting) noexcept {
