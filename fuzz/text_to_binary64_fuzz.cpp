@@ -5,7 +5,9 @@
 // the last place of the correctly rounded value, and without an exponent it
 // equals the value of the same text with "E0" appended. On x86, a token that
 // takes the short path also has its x87 operation checked against the
-// integer emulation under every precision and rounding setting.
+// integer emulation and against the conversion's own way to it (a binary64
+// operation where that gives the same bits) under every precision and
+// rounding setting.
 #include "input/decimal/conversion_path.hpp"
 #include "input/decimal/decimal_token.hpp"
 #include "input/decimal/short_path.hpp"
@@ -96,10 +98,15 @@ void check_emulation(const std::string &text) {
          {X87Rounding::nearest_even, X87Rounding::down, X87Rounding::up,
           X87Rounding::toward_zero}) {
       const X87Setting setting{precision, rounding};
-      if (std::bit_cast<std::uint64_t>(
-              short_detail::scale_in_x87(op, setting)) !=
-          std::bit_cast<std::uint64_t>(
-              scale_by_power_of_ten_emulated(op.operand, op.t, setting)))
+      const auto x87 =
+          std::bit_cast<std::uint64_t>(short_detail::scale_in_x87(op, setting));
+      if (x87 != std::bit_cast<std::uint64_t>(
+                     scale_by_power_of_ten_emulated(op.operand, op.t, setting)))
+        std::abort();
+      // The conversion's own way to the same result (for the 64-bit
+      // setting's divisions: the checked binary64 quotient).
+      if (x87 !=
+          std::bit_cast<std::uint64_t>(scale_by_power_of_ten(op, setting)))
         std::abort();
     }
 #else

@@ -23,8 +23,12 @@
 //     nearest for the whole run; flush-to-zero and denormals-are-zero cannot
 //     act on these operands and results), several times faster than the
 //     x87 round trip.
-//   - Any other setting on x86 (the 64-bit precision of the second reading):
-//     the operation runs in the x87 unit itself, under the given setting:
+//   - 64-bit precision, to nearest (the second reading), a division: the
+//     binary64 quotient, wherever an exact check shows that the two
+//     roundings give it too (short_path_checked.hpp: all but about one
+//     quotient in 2,000); the others as below.
+//   - Any other setting on x86, and the quotients the check leaves: the
+//     operation runs in the x87 unit itself, under the given setting:
 //     fld, fmul or fdiv, fstp in one block, with the control word loaded
 //     for the block and put back after it when the thread's own word
 //     differs (it does not in a run: the reader passes the word in force).
@@ -32,6 +36,7 @@
 //     (short_path_emulated.cpp).
 
 #include "input/decimal/binary64_rounding.hpp"
+#include "input/decimal/short_path_checked.hpp"
 #include "input/decimal/short_path_emulated.hpp"
 #include "input/decimal/x87_setting.hpp"
 #include "numerics/wide_integer.hpp"
@@ -154,6 +159,36 @@ inline constexpr bool kBinary64Arithmetic = true;
 inline constexpr bool kBinary64Arithmetic = false;
 #endif
 
+// The operation carried out in the x87 unit, or by its emulation where
+// there is none. Out of line: the run's own settings reach it only for a
+// multiplication or for a quotient the check leaves, and its memory
+// operands would give every caller a stack frame.
+[[gnu::noinline]] inline double
+scale_by_x87_operation(double operand, int t, X87Setting setting) noexcept {
+#if SSHSUM_HAVE_X87
+  return scale_in_x87(operand, t, setting);
+#else
+  return scale_by_power_of_ten_emulated(operand, t, setting);
+#endif
+}
+
+// A quotient the first check leaves (a few in 512): the exact check, and
+// for the rare one it leaves too, the operation itself.
+[[gnu::noinline, gnu::cold]] inline double
+unclear_quotient_64(double operand, unsigned places, double q) noexcept {
+  if (remainder_clears_64(operand, places, q))
+    return q;
+  return scale_by_x87_operation(operand, -static_cast<int>(places),
+                                kX87Nearest64);
+}
+
+// operand / 10^places under 64-bit precision, to nearest.
+inline double quotient_64(double operand, unsigned places) noexcept {
+  const CheckedQuotient q =
+      checked_quotient_64(operand, places, kExactPowers[places]);
+  return q.clear ? q.value : unclear_quotient_64(operand, places, q.value);
+}
+
 } // namespace short_detail
 
 // The operation's result under `setting`; t = 0 is the operand itself (no
@@ -166,11 +201,9 @@ inline double scale_by_power_of_ten(ShortOperation op,
   if (kBinary64Arithmetic && setting == kX87Nearest53)
     return op.t > 0 ? op.operand * kExactPowers[static_cast<unsigned>(op.t)]
                     : op.operand / kExactPowers[static_cast<unsigned>(-op.t)];
-#if SSHSUM_HAVE_X87
-  return scale_in_x87(op.operand, op.t, setting);
-#else
-  return scale_by_power_of_ten_emulated(op.operand, op.t, setting);
-#endif
+  if (kBinary64Arithmetic && setting == kX87Nearest64 && op.t < 0)
+    return quotient_64(op.operand, static_cast<unsigned>(-op.t));
+  return scale_by_x87_operation(op.operand, op.t, setting);
 }
 
 // The division of the short path, operand / 10^places (1 <= places <= 22),
@@ -183,6 +216,8 @@ public:
     using namespace short_detail;
     if (kBinary64Arithmetic && setting == kX87Nearest53)
       how_ = How::binary64;
+    else if (kBinary64Arithmetic && setting == kX87Nearest64)
+      how_ = How::binary64_checked;
 #if SSHSUM_HAVE_X87
     else if (x87_word_is(setting))
       how_ = How::x87_as_is;
@@ -198,6 +233,10 @@ public:
     case How::binary64:
       return body([](double operand, unsigned places) noexcept {
         return operand / kExactPowers[places];
+      });
+    case How::binary64_checked:
+      return body([](double operand, unsigned places) noexcept {
+        return quotient_64(operand, places);
       });
 #if SSHSUM_HAVE_X87
     case How::x87_as_is:
@@ -215,7 +254,7 @@ public:
   }
 
 private:
-  enum class How { binary64, x87_as_is, each_time };
+  enum class How { binary64, binary64_checked, x87_as_is, each_time };
   X87Setting setting_;
   How how_ = How::each_time;
 };

@@ -111,9 +111,25 @@ TracedConversion text_to_binary64_traced(const char *text, std::size_t length,
   return convert(text, length, setting);
 }
 
+namespace {
+
+// The general scan's result alone: returned in registers, so that a plain
+// token's conversion, which hands every other token on to it as its last
+// step, needs no stack frame of its own.
+[[gnu::noinline]] Binary64Conversion
+convert_general_result(const char *text, std::size_t length,
+                       X87Setting setting) {
+  return convert_general(text, length, setting).result;
+}
+
+} // namespace
+
 Binary64Conversion text_to_binary64(const char *text, std::size_t length,
                                     X87Setting setting) noexcept {
-  return convert(text, length, setting).result;
+  PlainDecimal plain;
+  if (convert_plain_decimal(text, length, setting, plain))
+    return {with_sign(plain.magnitude, plain.negative), ConversionStatus::ok};
+  return convert_general_result(text, length, setting);
 }
 
 } // namespace sshsum

@@ -27,7 +27,15 @@ enum class X87Rounding : std::uint8_t {
 struct X87Setting {
   X87Precision precision;
   X87Rounding rounding;
-  friend constexpr bool operator==(X87Setting, X87Setting) = default;
+  // Both fields in one comparison (a setting is compared on every
+  // conversion).
+  friend constexpr bool operator==(X87Setting a, X87Setting b) {
+    return a.packed() == b.packed();
+  }
+  constexpr unsigned packed() const {
+    return static_cast<unsigned>(precision) | static_cast<unsigned>(rounding)
+                                                  << 8;
+  }
 };
 
 // The settings of a run: the first reading of the data file, and the

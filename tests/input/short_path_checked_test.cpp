@@ -1,0 +1,153 @@
+// The short path's division under 64-bit precision, to nearest, taken from
+// one binary64 division wherever the check clears it.
+//   - Every double-rounding token of the corpus (its 53-bit and 64-bit
+//     columns differ) that divides is left by both checks, and the division
+//     gives the corpus's 64-bit column.
+//   - Random divisions of the kinds the conversion makes: wherever either
+//     check clears a quotient, it equals the real x87 unit's (on x86) or the
+//     integer emulation's result (elsewhere; the emulation is itself checked
+//     against the x87 unit); the division always does.
+#include "input/decimal/conversion_path.hpp"
+#include "input/decimal/decimal_token.hpp"
+#include "input/decimal/short_path.hpp"
+#include "input/decimal/short_path_checked.hpp"
+#include "input/decimal/short_path_emulated.hpp"
+#include "numerics/powers_of_ten.hpp"
+#if SSHSUM_HAVE_X87
+#include "input/x87_precision_guard.hpp"
+#endif
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace sshsum {
+namespace {
+
+std::uint64_t bits_of(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+// The two roundings as the x87 unit makes them, or as the emulation does.
+std::uint64_t oracle(double operand, unsigned places) {
+#if SSHSUM_HAVE_X87
+  return bits_of(short_detail::scale_in_x87(operand, -static_cast<int>(places),
+                                            kX87Nearest64));
+#else
+  return bits_of(scale_by_power_of_ten_emulated(
+      operand, -static_cast<int>(places), kX87Nearest64));
+#endif
+}
+
+std::uint64_t divided(double operand, unsigned places) {
+  return bits_of(scale_by_power_of_ten(
+      ShortOperation{operand, -static_cast<int>(places)}, kX87Nearest64));
+}
+
+TEST(ShortPathChecked, LeavesEveryDoubleRoundingOfTheCorpus) {
+  std::ifstream in(std::string(SSHSUM_CORPUS_DIR) + "/double_rounding.tsv");
+  ASSERT_TRUE(in) << "double_rounding.tsv";
+  std::string line;
+  std::getline(in, line); // the header
+  int divisions = 0;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string text, path, bits53, bits64;
+    fields >> text >> path >> bits53 >> bits64;
+    if (bits53 == bits64)
+      continue;
+    const DecimalToken token = scan_decimal_token(text.data(), text.size());
+    const PathChoice choice = choose_conversion_path(token);
+    const int t = static_cast<int>(choice.t);
+    ShortOperation op{};
+    if (choice.path == ConversionPath::short_first)
+      op = short_first_operation(token.lead, static_cast<int>(token.digits), t);
+    else if (choice.path == ConversionPath::short_second)
+      op = short_second_operation(kept_digits_value(token), t);
+    if (op.t >= 0)
+      continue; // a multiplication, or not the short path
+    ++divisions;
+    const auto places = static_cast<unsigned>(-op.t);
+    const std::uint64_t magnitude64 =
+        std::stoull(bits64, nullptr, 16) & ~(std::uint64_t{1} << 63);
+    const CheckedQuotient q = checked_quotient_64(
+        op.operand, places, short_detail::kExactPowers[places]);
+    EXPECT_FALSE(q.clear) << text;
+    EXPECT_FALSE(remainder_clears_64(op.operand, places, q.value)) << text;
+    EXPECT_EQ(divided(op.operand, places), magnitude64) << text;
+  }
+  EXPECT_GT(divisions, 50);
+}
+
+// A small fast generator (splitmix64).
+struct Random {
+  std::uint64_t state;
+  std::uint64_t next() {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EB;
+    return z ^ (z >> 31);
+  }
+};
+
+constexpr std::array<std::uint64_t, 17> kTens = integer_powers<17>(10);
+
+// An operand of one of the kinds the conversion divides: data-file values
+// (up to 10 digits), up to 16 digits (even from 2^53), and any integer held
+// exactly by binary64 below 2^89 (the second kind).
+double random_operand(Random &random) {
+  const std::uint64_t r = random.next();
+  switch (r % 3) {
+  case 0:
+    return static_cast<double>(1 + (r >> 2) % 9'999'999'999);
+  case 1: {
+    const auto d = static_cast<std::size_t>(1 + (r >> 2) % 16);
+    std::uint64_t m = kTens[d - 1] + random.next() % (9 * kTens[d - 1]);
+    if (m >= std::uint64_t{1} << 53)
+      m &= ~std::uint64_t{1};
+    return static_cast<double>(m);
+  }
+  default: {
+    const int b = static_cast<int>(1 + (r >> 2) % 53);
+    const std::uint64_t sig =
+        (random.next() >> (64 - b)) | 1 | std::uint64_t{1} << (b - 1);
+    return std::ldexp(
+        static_cast<double>(sig),
+        static_cast<int>((r >> 8) % static_cast<unsigned>(90 - b)));
+  }
+  }
+}
+
+TEST(ShortPathChecked, ClearedQuotientsAreTheTwoRoundings) {
+#if SSHSUM_HAVE_X87
+  const testing::X87PrecisionGuard guard(0x0300); // 64-bit, to nearest
+#endif
+  Random random{20261213};
+  long long left_by_both = 0, wrong = 0;
+  constexpr long long kCount = 4'000'000;
+  for (long long i = 0; i < kCount; ++i) {
+    const double operand = random_operand(random);
+    const auto places = static_cast<unsigned>(1 + random.next() % 22);
+    const CheckedQuotient q = checked_quotient_64(
+        operand, places, short_detail::kExactPowers[places]);
+    const bool exact_clear = remainder_clears_64(operand, places, q.value);
+    const std::uint64_t want = oracle(operand, places);
+    if ((q.clear || exact_clear) && bits_of(q.value) != want)
+      ++wrong;
+    left_by_both += !q.clear && !exact_clear;
+    if (divided(operand, places) != want)
+      ++wrong;
+  }
+  EXPECT_EQ(wrong, 0);
+  // Only quotients within a 64-bit unit of a midpoint (about one in 2,000)
+  // and powers of two are left to the x87 operation.
+  EXPECT_LT(left_by_both, kCount / 1000);
+  RecordProperty("left", std::to_string(left_by_both));
+}
+
+} // namespace
+} // namespace sshsum
