@@ -35,13 +35,14 @@ std::string expand_home(std::string_view typed) {
   return std::string(home) + std::string(typed.substr(1));
 }
 
+// The real path of a folder resolves to itself: asked again for the folder
+// it last found (the folder shown, when a name typed there is resolved),
+// real_folder has only the check that it is still a folder left to make.
+std::string last_found;
+
 } // namespace
 
 TypedNameKind real_folder(const std::string &path, std::string &real) {
-  // The real path of a folder resolves to itself: asked again for the
-  // folder it last found (the folder shown, when a name typed there is
-  // resolved), only the check that it is still a folder is left to make.
-  static std::string last_found;
   if (!last_found.empty() && path == last_found) {
     if (!is_folder(path))
       return TypedNameKind::missing_folder;
@@ -62,6 +63,14 @@ TypedNameKind real_folder(const std::string &path, std::string &real) {
   real = resolved;
   last_found = std::move(resolved);
   return TypedNameKind::folder;
+}
+
+bool real_folder_in(const std::string &real_parent, std::string_view name,
+                    std::string &real) {
+  if (!real_subfolder(real_parent, name, real))
+    return false;
+  last_found = real;
+  return true;
 }
 
 std::string_view trim_typed_line(std::string_view line) {

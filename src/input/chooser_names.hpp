@@ -57,6 +57,11 @@ bool fits_file_name(std::string_view path);
 // with `real` unchanged.
 TypedNameKind real_folder(const std::string &path, std::string &real);
 
+// Whether `name` (one name) inside `real_parent` (a real path) is an
+// existing folder, and its real path in `real` when it is.
+bool real_folder_in(const std::string &real_parent, std::string_view name,
+                    std::string &real);
+
 // Resolves `typed` (already trimmed, not empty) against `shown_folder` (an
 // absolute path).
 TypedName resolve_typed_name(std::string_view shown_folder,

@@ -153,11 +153,28 @@ std::optional<ChooserOutcome> run_desktop_dialog(std::string_view title,
   return std::nullopt;
 }
 
-ChooserOutcome run_chooser(std::string_view title, const std::string &folder) {
-  const DialogKind kind = requested_dialog();
-  const bool terminal_input = standard_input_is_terminal();
-  if (kind == DialogKind::graphical ||
-      (kind == DialogKind::automatic && terminal_input))
+// Which dialogs may run: the desktop's, then the terminal's; the scripted
+// choice when neither does.
+struct ChooserRoute {
+  DialogKind kind;
+  bool terminal_input;
+  bool desktop_first() const {
+    return kind == DialogKind::graphical ||
+           (kind == DialogKind::automatic && terminal_input);
+  }
+  // A dialog may move the current directory along with the folder it
+  // shows; the scripted choice never moves it.
+  bool dialog_may_run() const { return desktop_first() || terminal_input; }
+};
+
+ChooserRoute chooser_route() {
+  return {requested_dialog(), standard_input_is_terminal()};
+}
+
+ChooserOutcome run_chooser(const ChooserRoute &route, std::string_view title,
+                           const std::string &folder) {
+  const bool terminal_input = route.terminal_input;
+  if (route.desktop_first())
     if (std::optional<ChooserOutcome> outcome =
             run_desktop_dialog(title, folder))
       return *outcome;
@@ -193,18 +210,22 @@ std::string initial_folder() {
                ? std::string(home)
                : std::string(1, path_separator());
   }
+  // The current directory's path is a real path already.
   std::string dat;
-  if (real_folder(join_path(folder, "Dat"), dat) == TypedNameKind::folder)
+  if (real_folder_in(folder, "Dat", dat))
     return dat;
   return folder;
 }
 
 int choose_data_file(const char *dialog_title, char *file_name) {
-  // The dialog moves the current directory along with the folder it shows;
+  // A dialog moves the current directory along with the folder it shows;
   // keep a handle on the starting one to come back on a cancel.
-  SavedDirectory start = save_current_directory();
+  const ChooserRoute route = chooser_route();
+  SavedDirectory start;
+  if (route.dialog_may_run())
+    start = save_current_directory();
   const ChooserOutcome outcome =
-      run_chooser(dialog_title_text(dialog_title), initial_folder());
+      run_chooser(route, dialog_title_text(dialog_title), initial_folder());
   const bool chosen = outcome.chosen && fits_file_name(outcome.path);
   if (chosen) {
     std::memcpy(file_name, outcome.path.c_str(), outcome.path.size() + 1);

@@ -52,6 +52,13 @@ enum class RealPathResult { found, missing, too_long };
 // The real path of the existing `path` (no symbolic links, "." or "..").
 RealPathResult real_path(const std::string &path, std::string &real);
 
+// Whether `name` (one name: no separator, neither "." nor "..") inside
+// `folder` (a real path, as current_directory gives it) is an existing
+// folder; its real path in `real` when it is. One look at the name
+// itself, unless it is a link.
+bool real_subfolder(const std::string &folder, std::string_view name,
+                    std::string &real);
+
 // One name in a folder.
 struct FolderItem {
   std::string name;

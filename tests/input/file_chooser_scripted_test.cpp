@@ -60,6 +60,12 @@ protected:
 TEST_F(ChooserScripted, NamesResolveInTheDatFolderWithTheDefaultExtension) {
   std::filesystem::create_directory(scratch.root + "/Dat/v1.2");
   const std::string root = scratch.root;
+  // A "Dat" that is a link to a folder, and one that is not a folder.
+  std::filesystem::create_directory(root + "/linked");
+  std::filesystem::create_directory_symlink(root + "/other",
+                                            root + "/linked/Dat");
+  std::filesystem::create_directory(root + "/plain");
+  std::ofstream(root + "/plain/Dat") << "not a folder\n";
   struct Case {
     std::string input, start, path, folder;
   };
@@ -79,6 +85,10 @@ TEST_F(ChooserScripted, NamesResolveInTheDatFolderWithTheDefaultExtension) {
       // No "Dat" below the current directory: names are taken there.
       {"x\n", "/other", "/other/x.dat", "/other"},
       {"ssh\n", "/Dat", "/Dat/ssh.dat", "/Dat"},
+      // "Dat" as a link opens where it leads; a file named "Dat" is no
+      // folder to open.
+      {"x\n", "/linked", "/other/x.dat", "/other"},
+      {"x\n", "/plain", "/plain/x.dat", "/plain"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE("input \"" + c.input + "\" in " + c.start);

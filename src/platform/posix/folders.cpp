@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace sshsum {
 
 bool current_directory(std::string &folder) {
@@ -66,6 +68,30 @@ RealPathResult real_path(const std::string &path, std::string &real) {
   real = resolved;
   std::free(resolved);
   return RealPathResult::found;
+}
+
+bool real_subfolder(const std::string &folder, std::string_view name,
+                    std::string &real) {
+  std::string path = folder;
+  if (path.empty() || path.back() != '/')
+    path += '/';
+  path += name;
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0)
+    return false;
+  if (S_ISLNK(info.st_mode)) {
+    // Only a link needs resolving: the rest of the path is real already.
+    std::string resolved;
+    if (real_path(path, resolved) != RealPathResult::found ||
+        !is_folder(resolved))
+      return false;
+    real = std::move(resolved);
+    return true;
+  }
+  if (!S_ISDIR(info.st_mode))
+    return false;
+  real = std::move(path);
+  return true;
 }
 
 bool read_folder(const std::string &folder, std::vector<FolderItem> &items) {

@@ -160,6 +160,20 @@ RealPathResult real_path(const std::string &path, std::string &real) {
   return RealPathResult::found;
 }
 
+bool real_subfolder(const std::string &folder, std::string_view name,
+                    std::string &real) {
+  std::string path = folder;
+  if (path.empty() || !is_path_separator(path.back()))
+    path += '\\';
+  path += name;
+  std::string resolved;
+  if (real_path(path, resolved) != RealPathResult::found ||
+      !is_folder(resolved))
+    return false;
+  real = resolved;
+  return true;
+}
+
 bool read_folder(const std::string &folder, std::vector<FolderItem> &items) {
   items.clear();
   std::string pattern = folder;
