@@ -45,7 +45,7 @@ std::string normalise_path(std::string_view name, std::string_view directory) {
     path += part;
   }
   if (path.empty())
-    path = "/";
+    path += '/'; // (an assignment from "/" draws a false -Wrestrict at -O3)
   // "dir/" and "dir/." name a directory: keep the slash that says so.
   const bool names_directory = name.back() == '/' || name.ends_with("/.") ||
                                name.ends_with("/..") || name == "." ||
