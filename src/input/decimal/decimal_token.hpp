@@ -46,14 +46,17 @@ struct DecimalToken {
   int tail_digits = 0;     // how many digits `tail` holds (0 to 9)
 };
 
+// 10^0 .. 10^9, the scales of `tail`.
+inline constexpr std::uint64_t kTailScales[10] = {
+    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+    1000000000};
+
 // M, the integer of the kept digits (below 10^27 < 2^90).
 inline UInt128 kept_digits_value(const DecimalToken &token) {
   if (token.tail_digits == 0)
     return token.lead;
-  std::uint64_t scale = 1;
-  for (int i = 0; i < token.tail_digits; ++i)
-    scale *= 10;
-  return multiply_64x64(token.lead, scale) + token.tail;
+  return multiply_64x64(token.lead, kTailScales[token.tail_digits]) +
+         token.tail;
 }
 
 namespace token_detail {
