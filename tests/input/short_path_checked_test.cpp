@@ -83,6 +83,70 @@ TEST(ShortPathChecked, LeavesEveryDoubleRoundingOfTheCorpus) {
   EXPECT_GT(divisions, 50);
 }
 
+// Exact quotients (data such as "40213.125") would sit on the boundary of
+// the first check's window; the check clears them at once, and only them:
+// the next integers up are no multiples of 5^k and get no such pass.
+TEST(ShortPathChecked, ExactQuotientsAreClearedAtOnce) {
+#if SSHSUM_HAVE_X87
+  const testing::X87PrecisionGuard guard(0x0300); // 64-bit, to nearest
+#endif
+  constexpr std::uint64_t kLimit = std::uint64_t{1} << 53;
+  int exact = 0;
+  for (unsigned k = 1; k <= 22; ++k) {
+    std::uint64_t five_k = 1;
+    for (unsigned i = 0; i < k; ++i)
+      five_k *= 5;
+    for (const std::uint64_t j :
+         {std::uint64_t{1}, std::uint64_t{2}, std::uint64_t{3},
+          std::uint64_t{40213}, std::uint64_t{99999999}, kLimit / five_k}) {
+      const std::uint64_t m = j * five_k;
+      if (m == 0 || m >= kLimit)
+        continue;
+      SCOPED_TRACE(std::to_string(m) + " / 10^" + std::to_string(k));
+      const auto operand = static_cast<double>(m);
+      const CheckedQuotient q =
+          checked_quotient_64(operand, k, short_detail::kExactPowers[k]);
+      EXPECT_TRUE(q.clear);
+      EXPECT_EQ(bits_of(q.value), oracle(operand, k));
+      ++exact;
+      // One more is no multiple of 5^k: whatever the check says, a cleared
+      // quotient is the two roundings'.
+      const auto next = static_cast<double>(m + 1);
+      const CheckedQuotient r =
+          checked_quotient_64(next, k, short_detail::kExactPowers[k]);
+      if (r.clear) {
+        EXPECT_EQ(bits_of(r.value), oracle(next, k));
+      }
+    }
+  }
+  EXPECT_GT(exact, 100);
+}
+
+// The exactness test against the remainder itself, on multiples of 5^k,
+// their neighbours, and the numbers whose products come right after the
+// last multiple's (the edge of the test's bound).
+TEST(ShortPathChecked, MultiplesOfPowersOfFive) {
+  int compared = 0;
+  for (unsigned k = 1; k <= 22; ++k) {
+    std::uint64_t five_k = 1;
+    for (unsigned i = 0; i < k; ++i)
+      five_k *= 5;
+    const std::uint64_t past_bound =
+        (~std::uint64_t{0} / five_k + 1) * five_k; // modulo 2^64
+    for (const std::uint64_t s :
+         {five_k, five_k - 1, five_k + 1, 7 * five_k, 7 * five_k + 2,
+          past_bound, past_bound + five_k, past_bound - 1,
+          (std::uint64_t{1} << 53) - 1,
+          (std::uint64_t{1} << 53) / five_k * five_k}) {
+      EXPECT_EQ(checked_detail::is_multiple_of_five_power(s, k),
+                s % five_k == 0)
+          << s << " and 5^" << k;
+      ++compared;
+    }
+  }
+  RecordProperty("compared", compared);
+}
+
 // A small fast generator (splitmix64).
 struct Random {
   std::uint64_t state;

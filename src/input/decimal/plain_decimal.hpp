@@ -78,9 +78,11 @@ inline double short_decimal_value(const PlainDigits &digits,
 inline constexpr std::array<std::uint64_t, 8> kPlainPowersOfTen =
     integer_powers<8>(10);
 
-inline bool convert_plain_decimal(const char *text, std::size_t length,
-                                  X87Setting setting,
-                                  PlainDecimal &out) noexcept {
+// Always inlined: the conversion's fast path, whose caller then needs no
+// call and no stack frame of its own.
+[[gnu::always_inline]] inline bool
+convert_plain_decimal(const char *text, std::size_t length, X87Setting setting,
+                      PlainDecimal &out) noexcept {
   if (length > 16)
     return false;
   const char *p = text;

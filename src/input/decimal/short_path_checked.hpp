@@ -35,28 +35,34 @@
 //      72..64 are 0x1FE, 0x1FF or 0 (three in 512), and clears the rest.
 //      (Where P's top bit is 126 and V's is 127, P's bits 126..64 are all
 //      ones, so P is left anyway.)
-// An exact quotient is among those left (its bits below the leading 53 are
-// zeros, so P's are ones). The quotients left go through a second check,
-// exact and slower (remainder_clears_64), which leaves only those within a
-// 64-bit unit of a midpoint, about one in 2,000; the caller takes the x87
-// operation itself (or its emulation) for these.
+//   4. An exact quotient would be left too: its bits below the leading 53
+//      are zeros, so P's are ones. It is told apart at once, among the few
+//      left: x is exact exactly when 5^k divides s (x = s / 5^k * 2^(e-k),
+//      and s / 5^k < 2^53), and 5^k divides s exactly when
+//      s * 5^-k mod 2^64 <= floor((2^64 - 1) / 5^k) (5 is odd, so 5^k has
+//      an inverse modulo 2^64; the products of the multiples of 5^k are
+//      just 0, 1, 2, ... up to that bound).
+// The quotients still left go through a second check, exact and slower
+// (remainder_clears_64), which leaves only those within a 64-bit unit of a
+// midpoint, about one in 2,000; the caller takes the x87 operation itself
+// (or its emulation) for these.
 //
 // The second check, from the quotient q = Q * 2^E itself (Q its 53-bit
 // significand):
-//   4. With operand = s * 2^e, x - q = 2^E * R / 5^k for the integer
+//   5. With operand = s * 2^e, x - q = 2^E * R / 5^k for the integer
 //        R = s * 2^h - Q * 5^k,   h = e - k - E.
 //      h lies in [1, 53]: s * 2^h = Q * 5^k + R with |R| <= 5^k / 2 and
 //      Q / s in (1/2, 2) gives 2^h in (5^k / 4, 2 * 5^k). Since q is the
 //      nearest value, |x - q| <= 2^(E - 1), so |R| <= 5^k / 2 < 2^51: R is
 //      exact in the low 64 bits of both terms (their high bits cancel).
-//   5. Inside q's binade the midpoints are q +- 2^(E - 1) and the 64-bit
+//   6. Inside q's binade the midpoints are q +- 2^(E - 1) and the 64-bit
 //      unit is 2^(E - 11), so x is clear of them when
 //        2^E * (1/2 - |R| / 5^k) > 2^(E - 12)
 //      <=> 4096 * |R| < 2047 * 5^k
 //      (4096 * |R| < 2^63 and 2047 * 5^22 < 2^63). At equality x lies half a
 //      64-bit unit from the midpoint, and that tie goes to the midpoint
 //      (even at 64 bits): not clear. An exact quotient has R = 0.
-//   6. Q = 2^52 (q a power of two) is never cleared: below q the binade
+//   7. Q = 2^52 (q a power of two) is never cleared: below q the binade
 //      changes and the midpoint below is q - 2^(E - 2).
 
 #include "numerics/powers_of_ten.hpp"
@@ -99,7 +105,7 @@ static_assert(kScaledInverses[22] >> 63 == 1);
 inline constexpr std::array<std::uint64_t, 23> kPowersOfFive =
     integer_powers<23>(5);
 
-// 2047 * 5^k: 4096 * |R| below it is clear of both midpoints (step 5).
+// 2047 * 5^k: 4096 * |R| below it is clear of both midpoints (step 6).
 inline constexpr std::array<std::uint64_t, 23> kClearBound = [] {
   std::array<std::uint64_t, 23> bound{};
   for (std::size_t k = 0; k < bound.size(); ++k)
@@ -107,6 +113,35 @@ inline constexpr std::array<std::uint64_t, 23> kClearBound = [] {
   return bound;
 }();
 static_assert(kClearBound[22] < (std::uint64_t{1} << 63));
+
+// 5^-k modulo 2^64, and floor((2^64 - 1) / 5^k), for the test of step 4.
+// The inverse by Newton's iteration y <- y (2 - a y), which doubles the
+// number of correct low bits: a is its own inverse modulo 8 (3 bits), so
+// five rounds give 96 >= 64.
+inline constexpr std::array<std::uint64_t, 23> kInversesOfFive = [] {
+  std::array<std::uint64_t, 23> inverses{};
+  for (std::size_t k = 0; k < inverses.size(); ++k) {
+    const std::uint64_t a = kPowersOfFive[k];
+    std::uint64_t y = a;
+    for (int round = 0; round < 5; ++round)
+      y *= 2 - a * y;
+    inverses[k] = y;
+  }
+  return inverses;
+}();
+static_assert(kInversesOfFive[1] * 5 == 1 &&
+              kInversesOfFive[22] * kPowersOfFive[22] == 1);
+inline constexpr std::array<std::uint64_t, 23> kMultipleBounds = [] {
+  std::array<std::uint64_t, 23> bounds{};
+  for (std::size_t k = 0; k < bounds.size(); ++k)
+    bounds[k] = ~std::uint64_t{0} / kPowersOfFive[k];
+  return bounds;
+}();
+
+// Whether 5^k divides s (step 4).
+constexpr bool is_multiple_of_five_power(std::uint64_t s, unsigned k) {
+  return s * kInversesOfFive[k] <= kMultipleBounds[k];
+}
 
 inline constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << 52) - 1;
 inline constexpr std::uint64_t kHiddenBit = std::uint64_t{1} << 52;
@@ -131,11 +166,12 @@ inline CheckedQuotient checked_quotient_64(double operand, unsigned places,
   const UInt128 p = multiply_64x64(m, kScaledInverses[places]);
   // 3. Bits 72..64 of P plus 2, modulo 512: 0, 1 or 2 for the three left.
   const std::uint64_t window = (high_word(p) + 2) & 0x1FF;
-  return {q, window > 2};
+  // 4. (m / 2^11 is s.)
+  return {q, window > 2 || is_multiple_of_five_power(m >> 11, places)};
 }
 
 // Whether q = RN53(operand / 10^places), with operand and places as for
-// checked_quotient_64, is also the result of the two roundings (steps 4-6).
+// checked_quotient_64, is also the result of the two roundings (steps 5-7).
 inline bool remainder_clears_64(double operand, unsigned places,
                                 double q) noexcept {
   using namespace checked_detail;
@@ -143,14 +179,14 @@ inline bool remainder_clears_64(double operand, unsigned places,
   const auto q_bits = std::bit_cast<std::uint64_t>(q);
   const std::uint64_t s = (operand_bits & kFractionMask) | kHiddenBit;
   const std::uint64_t q_fraction = q_bits & kFractionMask;
-  // 4.
+  // 5.
   const int h = static_cast<int>(operand_bits >> 52) -
                 static_cast<int>(q_bits >> 52) - static_cast<int>(places);
   const std::uint64_t r =
       (s << h) - (q_fraction | kHiddenBit) * kPowersOfFive[places];
   const std::uint64_t magnitude =
       static_cast<std::int64_t>(r) < 0 ? std::uint64_t{0} - r : r;
-  // 5. and 6.
+  // 6. and 7.
   return (magnitude << 12) < kClearBound[places] && q_fraction != 0;
 }
 
