@@ -104,9 +104,10 @@ void check_emulation(const std::string &text) {
                      scale_by_power_of_ten_emulated(op.operand, op.t, setting)))
         std::abort();
       // The conversion's own way to the same result (for the 64-bit
-      // setting's divisions: the checked binary64 quotient).
-      if (x87 !=
-          std::bit_cast<std::uint64_t>(scale_by_power_of_ten(op, setting)))
+      // setting's divisions: the checked binary64 quotient). At t = 0 the
+      // conversion makes no operation: the operand is the value.
+      if (op.t != 0 && x87 != std::bit_cast<std::uint64_t>(
+                                  scale_by_power_of_ten(op, setting)))
         std::abort();
     }
 #else
