@@ -12,6 +12,7 @@
 #include "input/decimal/short_path.hpp"
 #include "input/decimal/short_path_checked.hpp"
 #include "input/decimal/short_path_emulated.hpp"
+#include "input/short_operations.hpp"
 #include "numerics/powers_of_ten.hpp"
 #if SSHSUM_HAVE_X87
 #include "input/x87_precision_guard.hpp"
@@ -147,69 +148,33 @@ TEST(ShortPathChecked, MultiplesOfPowersOfFive) {
   RecordProperty("compared", compared);
 }
 
-// A small fast generator (splitmix64).
-struct Random {
-  std::uint64_t state;
-  std::uint64_t next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EB;
-    return z ^ (z >> 31);
-  }
-};
-
-constexpr std::array<std::uint64_t, 17> kTens = integer_powers<17>(10);
-
-// An operand of one of the kinds the conversion divides: data-file values
-// (up to 10 digits), up to 16 digits (even from 2^53), and any integer held
-// exactly by binary64 below 2^89 (the second kind).
-double random_operand(Random &random) {
-  const std::uint64_t r = random.next();
-  switch (r % 3) {
-  case 0:
-    return static_cast<double>(1 + (r >> 2) % 9'999'999'999);
-  case 1: {
-    const auto d = static_cast<std::size_t>(1 + (r >> 2) % 16);
-    std::uint64_t m = kTens[d - 1] + random.next() % (9 * kTens[d - 1]);
-    if (m >= std::uint64_t{1} << 53)
-      m &= ~std::uint64_t{1};
-    return static_cast<double>(m);
-  }
-  default: {
-    const int b = static_cast<int>(1 + (r >> 2) % 53);
-    const std::uint64_t sig =
-        (random.next() >> (64 - b)) | 1 | std::uint64_t{1} << (b - 1);
-    return std::ldexp(
-        static_cast<double>(sig),
-        static_cast<int>((r >> 8) % static_cast<unsigned>(90 - b)));
-  }
-  }
-}
-
 TEST(ShortPathChecked, ClearedQuotientsAreTheTwoRoundings) {
 #if SSHSUM_HAVE_X87
   const testing::X87PrecisionGuard guard(0x0300); // 64-bit, to nearest
 #endif
-  Random random{20261213};
-  long long left_by_both = 0, wrong = 0;
-  constexpr long long kCount = 4'000'000;
+  testing::Random random{20261213};
+  long long divisions = 0, left_by_both = 0, wrong = 0;
+  constexpr long long kCount = 8'000'000;
   for (long long i = 0; i < kCount; ++i) {
-    const double operand = random_operand(random);
-    const auto places = static_cast<unsigned>(1 + random.next() % 22);
+    const ShortOperation op = testing::random_operation(random);
+    if (op.t >= 0)
+      continue; // not a division
+    ++divisions;
+    const auto places = static_cast<unsigned>(-op.t);
     const CheckedQuotient q = checked_quotient_64(
-        operand, places, short_detail::kExactPowers[places]);
-    const bool exact_clear = remainder_clears_64(operand, places, q.value);
-    const std::uint64_t want = oracle(operand, places);
+        op.operand, places, short_detail::kExactPowers[places]);
+    const bool exact_clear = remainder_clears_64(op.operand, places, q.value);
+    const std::uint64_t want = oracle(op.operand, places);
     if ((q.clear || exact_clear) && bits_of(q.value) != want)
       ++wrong;
     left_by_both += !q.clear && !exact_clear;
-    if (divided(operand, places) != want)
+    if (divided(op.operand, places) != want)
       ++wrong;
   }
   EXPECT_EQ(wrong, 0);
   // Only quotients within a 64-bit unit of a midpoint (about one in 2,000)
   // and powers of two are left to the x87 operation.
-  EXPECT_LT(left_by_both, kCount / 1000);
+  EXPECT_LT(left_by_both, divisions / 1000);
   RecordProperty("left", std::to_string(left_by_both));
 }
 

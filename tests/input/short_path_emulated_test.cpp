@@ -11,6 +11,7 @@
 #include "input/decimal/decimal_token.hpp"
 #include "input/decimal/short_path.hpp"
 #include "input/decimal/short_path_emulated.hpp"
+#include "input/short_operations.hpp"
 #include "numerics/powers_of_ten.hpp"
 #if SSHSUM_HAVE_X87
 #include "input/x87_precision_guard.hpp"
@@ -283,58 +284,12 @@ TEST(ShortPathEmulated, MatchesTheX87OnEdgeOperands) {
   RecordProperty("comparisons", compared);
 }
 
-// A small fast generator (splitmix64).
-struct Random {
-  std::uint64_t state;
-  std::uint64_t next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EB;
-    return z ^ (z >> 31);
-  }
-};
-
-constexpr std::array<std::uint64_t, 17> kTens = integer_powers<17>(10);
-
-// One random short-path operation: t from -22 to 22, and an operand of one
-// of the kinds the conversion hands over.
-ShortOperation random_operation(Random &random) {
-  const int t = static_cast<int>(random.next() % 45) - 22;
-  const std::uint64_t r = random.next();
-  switch (r & 3) {
-  case 0:
-  case 1: {
-    // First kind: D = 1..16 digits; 16-digit values of 2^53 or more even.
-    const auto d = static_cast<std::size_t>(1 + (r >> 2) % 16);
-    std::uint64_t m = kTens[d - 1] + random.next() % (9 * kTens[d - 1]);
-    if (m >= std::uint64_t{1} << 53)
-      m &= ~std::uint64_t{1};
-    return {static_cast<double>(m), t};
-  }
-  case 2: {
-    // Second kind: any integer held exactly by binary64 below 2^89.
-    const int b = static_cast<int>(1 + (r >> 2) % 53);
-    const std::uint64_t sig =
-        (random.next() >> (64 - b)) | 1 | std::uint64_t{1} << (b - 1);
-    const int shift =
-        static_cast<int>((r >> 8) % static_cast<unsigned>(90 - b));
-    return {std::ldexp(static_cast<double>(sig), shift), t};
-  }
-  default: {
-    // Data-file style: few digits and trailing zeros (exact quotients).
-    const std::uint64_t m = (1 + (r >> 2) % 99999) *
-                            kTens[static_cast<std::size_t>((r >> 24) % 12)];
-    return {static_cast<double>(m), t};
-  }
-  }
-}
-
 TEST(ShortPathEmulated, MatchesTheX87OnRandomOperations) {
   // The thread's control word is set to each setting in turn, so the x87
   // operation runs without loading it.
   long long compared = 0;
   int failures = 0;
-  Random random{20261212};
+  testing::Random random{20261212};
   for (const X87Setting setting : kAllSettings) {
     const bool run_setting =
         setting == kX87Nearest53 || setting == kX87Nearest64;
@@ -343,7 +298,7 @@ TEST(ShortPathEmulated, MatchesTheX87OnRandomOperations) {
         static_cast<std::uint16_t>(x87_control_bits(setting) & 0x0300),
         static_cast<std::uint16_t>(x87_control_bits(setting) & 0x0C00));
     for (int i = 0; i < count; ++i)
-      compared += compare(random_operation(random), setting, failures);
+      compared += compare(testing::random_operation(random), setting, failures);
   }
   EXPECT_EQ(failures, 0);
   RecordProperty("comparisons", std::to_string(compared));
