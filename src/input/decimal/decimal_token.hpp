@@ -11,6 +11,7 @@
 // by at least one digit ("1.0-5" is 1.0E-5). The mantissa may hold no digit
 // at all ("." and "-" are zero). Anything else is malformed.
 
+#include "numerics/powers_of_ten.hpp"
 #include "numerics/wide_integer.hpp"
 
 #include <cstddef>
@@ -46,16 +47,13 @@ struct DecimalToken {
   int tail_digits = 0;     // how many digits `tail` holds (0 to 9)
 };
 
-// 10^0 .. 10^9, the scales of `tail`.
-inline constexpr std::uint64_t kTailScales[10] = {
-    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
-    1000000000};
-
 // M, the integer of the kept digits (below 10^27 < 2^90).
 inline UInt128 kept_digits_value(const DecimalToken &token) {
   if (token.tail_digits == 0)
     return token.lead;
-  return multiply_64x64(token.lead, kTailScales[token.tail_digits]) +
+  return multiply_64x64(
+             token.lead,
+             kSmallPowersOfTen[static_cast<std::size_t>(token.tail_digits)]) +
          token.tail;
 }
 

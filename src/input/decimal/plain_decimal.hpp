@@ -74,10 +74,6 @@ inline double short_decimal_value(const PlainDigits &digits,
                                (std::uint64_t{digits.negative} << 63));
 }
 
-// 10^0 .. 10^7.
-inline constexpr std::array<std::uint64_t, 8> kPlainPowersOfTen =
-    integer_powers<8>(10);
-
 // Always inlined: the conversion's fast path, whose caller then needs no
 // call and no stack frame of its own.
 [[gnu::always_inline]] inline bool
@@ -113,7 +109,7 @@ convert_plain_decimal(const char *text, std::size_t length, X87Setting setting,
       const std::uint64_t before = (std::uint64_t{1} << (8 * (8 - rest))) - 1;
       v = (v & ~before) | (0x3030303030303030 & before);
       if (token_detail::eight_digits(v)) {
-        m = m * kPlainPowersOfTen[static_cast<std::size_t>(rest)] +
+        m = m * kSmallPowersOfTen[static_cast<std::size_t>(rest)] +
             token_detail::eight_digit_value(v);
         p = end;
       }

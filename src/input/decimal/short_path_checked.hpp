@@ -102,9 +102,6 @@ static_assert(kScaledInverses[0] == std::uint64_t{1} << 63);
 static_assert(kScaledInverses[1] == 0xCCCCCCCCCCCCCCCC); // 2^66 / 5
 static_assert(kScaledInverses[22] >> 63 == 1);
 
-inline constexpr std::array<std::uint64_t, 23> kPowersOfFive =
-    integer_powers<23>(5);
-
 // 2047 * 5^k: 4096 * |R| below it is clear of both midpoints (step 6).
 inline constexpr std::array<std::uint64_t, 23> kClearBound = [] {
   std::array<std::uint64_t, 23> bound{};

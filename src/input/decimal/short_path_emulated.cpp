@@ -57,10 +57,6 @@
 namespace sshsum {
 namespace {
 
-// 5^0 .. 5^22, each below 2^52.
-constexpr std::array<std::uint64_t, 23> kPowersOfFive = integer_powers<23>(5);
-static_assert(kPowersOfFive[22] < (std::uint64_t{1} << 52));
-
 // The quotient's long division: s / 5^k, then six chunks of 12 bits.
 constexpr int kChunkBits = 12; // remainder < 2^52: remainder * 2^12 < 2^64
 constexpr int kChunks = 6;
