@@ -28,10 +28,10 @@ constexpr std::array<std::uint64_t, N> integer_powers(std::uint64_t base) {
   return powers;
 }
 
-// 10^0 .. 10^9, and 5^0 .. 5^22 (each below 2^52: the odd parts of the
+// 10^0 .. 10^15, and 5^0 .. 5^22 (each below 2^52: the odd parts of the
 // decimal input's exact divisors 10^k = 5^k * 2^k, k <= 22).
-inline constexpr std::array<std::uint64_t, 10> kSmallPowersOfTen =
-    integer_powers<10>(10);
+inline constexpr std::array<std::uint64_t, 16> kSmallPowersOfTen =
+    integer_powers<16>(10);
 inline constexpr std::array<std::uint64_t, 23> kPowersOfFive =
     integer_powers<23>(5);
 static_assert(kPowersOfFive[22] < (std::uint64_t{1} << 52));

@@ -270,6 +270,34 @@ TEST(InputConversionSyntax, RefusesMalformedText) {
   }
 }
 
+TEST(InputConversionSyntax, RefusesAStrayByteInAPlainToken) {
+  // Plain tokens of 8 to 16 bytes in the data file's usual shape,
+  // "[sign]d.ddd", with one byte replaced, wherever it stands: by the bytes
+  // just outside the digits ("/" and ":"), by a digit with its top bit set,
+  // by a second point, a blank, a letter that starts no exponent. Each is
+  // malformed, under both settings.
+  for (const char *sign : {"", "-", "+"}) {
+    for (std::size_t length = 8; length <= 16; ++length) {
+      std::string token = std::string(sign) + "7.";
+      for (char digit = '1'; token.size() < length;
+           digit = digit == '9' ? '0' : static_cast<char>(digit + 1))
+        token += digit;
+      for (std::size_t at = 0; at < length; ++at) {
+        for (const char stray : {'/', ':', '\xB5', '.', ' ', 'x'}) {
+          if (token[at] == stray)
+            continue;
+          std::string s = token;
+          s[at] = stray;
+          for (const X87Setting setting : {kX87Nearest53, kX87Nearest64})
+            ASSERT_EQ(text_to_binary64(s.data(), s.size(), setting).status,
+                      ConversionStatus::malformed)
+                << s;
+        }
+      }
+    }
+  }
+}
+
 TEST(InputConversionSyntax, ExponentsOfEveryWidth) {
   // The same value with its exponent written in one to seven digits, leading
   // zeros included, and the forms around them.
@@ -321,6 +349,7 @@ TEST(InputConversionPaths, ChoosesThePathByDigitsAndExponent) {
       {"0.12345000000000000e-5", ConversionPath::short_second}, // t = -22
       {"0.12345000000000000e-10", ConversionPath::long_path},   // t = -27
       {"0", ConversionPath::zero},
+      {"-0.00000000", ConversionPath::zero}, // no nonzero digit, plain
       {"1e-324", ConversionPath::long_path}, // E = -323: rounds to zero
       {"1e-325", ConversionPath::zero},
       {"1e309", ConversionPath::too_large},

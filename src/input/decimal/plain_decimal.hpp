@@ -7,7 +7,9 @@
 //   - otherwise at most 15 digits are written, so D <= 15, and
 //     t = -(digits after the point), |t| <= 15: the short path, first kind,
 //     on M = all the digits as one integer (leading zeros add nothing).
-// Any other token returns false and takes the general stages.
+// Any other token returns false and takes the general stages. The most
+// usual shape, "[sign]d.ddddd" of 8 to 16 bytes, is read without a loop
+// (one_digit_point_digits).
 
 #include "input/decimal/conversion_path.hpp"
 #include "input/decimal/decimal_token.hpp"
@@ -20,6 +22,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace sshsum {
 
@@ -74,11 +77,84 @@ inline double short_decimal_value(const PlainDigits &digits,
                                (std::uint64_t{digits.negative} << 63));
 }
 
-// Always inlined: the conversion's fast path, whose caller then needs no
-// call and no stack frame of its own.
+// The data file's most usual shape, "[sign]d.ddddd": one digit before the
+// point and the token 8 to 16 bytes long, so 5 to 14 digits after the point
+// (f). Its digits without a loop:
+//   1. The last 8 bytes of the token, read at once. For f <= 8 the bytes
+//      before the fraction in them (the point, the first digit, the sign)
+//      are taken as "0"s; for f > 8 they are the fraction's last 8 digits,
+//      and its first f - 8 digits are read as the 8 bytes from the fraction's
+//      start, moved up to the end of the word with "0"s before them.
+//   2. Each word must be 8 ASCII digits; its value by eight_digit_value.
+//   3. M = d * 10^f + the fraction's value: at most 15 digits, below 2^53.
+// Returns false for any other token, and for one whose M is 0.
+inline bool one_digit_point_digits(const char *text, std::size_t length,
+                                   PlainDigits &out) noexcept {
+  if (length - 8 > 8) // below 8 bytes (wraps) or over 16
+    return false;
+  const char *p = text;
+  bool negative = false;
+  if (*p == '-' || *p == '+')
+    negative = *p++ == '-';
+  const auto first = static_cast<unsigned char>(p[0] - '0');
+  if (first > 9 || p[1] != '.')
+    return false;
+  const char *const fraction = p + 2;
+  const char *const end = text + length;
+  const auto f = static_cast<unsigned>(end - fraction); // 5 .. 14
+  std::uint64_t last;
+  std::memcpy(&last, end - 8, 8);
+  constexpr std::uint64_t zeros = 0x3030303030303030;
+  std::uint64_t value;
+  if (f <= 8) {
+    const std::uint64_t before = (std::uint64_t{1} << (8 * (8 - f))) - 1;
+    last = (last & ~before) | (zeros & before);
+    if (!token_detail::eight_digits(last))
+      return false;
+    value = token_detail::eight_digit_value(last);
+  } else {
+    std::uint64_t head;
+    std::memcpy(&head, fraction, 8);
+    const unsigned shift = 8 * (16 - f); // 16 .. 56
+    head = (head << shift) | (zeros >> (64 - shift));
+    if (!token_detail::eight_digits(last) || !token_detail::eight_digits(head))
+      return false;
+    value = std::uint64_t{token_detail::eight_digit_value(head)} * 100000000 +
+            token_detail::eight_digit_value(last);
+  }
+  const std::uint64_t m = first * kSmallPowersOfTen[f] + value;
+  if (m == 0)
+    return false;
+  out = {m, static_cast<int>(f), negative};
+  return true;
+}
+
+// The lane's result for a token of the usual shape (one_digit_point_digits)
+// when its division is a quick one (quick_quotient): M / 10^f, the short
+// path's first kind. False for every other token; the caller then takes the
+// other lane or the general stages, which give the same for this one.
+// Always inlined: the conversion's fastest path, which makes no call, so
+// that its caller needs no stack frame of its own.
 [[gnu::always_inline]] inline bool
-convert_plain_decimal(const char *text, std::size_t length, X87Setting setting,
+convert_usual_decimal(const char *text, std::size_t length, X87Setting setting,
                       PlainDecimal &out) noexcept {
+  PlainDigits digits;
+  if (!one_digit_point_digits(text, length, digits))
+    return false;
+  // M < 10^15 < 2^53: exact as a double, by a signed conversion.
+  const double m = static_cast<double>(static_cast<std::int64_t>(digits.m));
+  if (!quick_quotient(m, static_cast<unsigned>(digits.after_point), setting,
+                      out.magnitude))
+    return false;
+  out.negative = digits.negative;
+  out.path = ConversionPath::short_first;
+  return true;
+}
+
+// The lane's result for any plain token of at most 16 bytes.
+inline bool convert_plain_decimal(const char *text, std::size_t length,
+                                  X87Setting setting,
+                                  PlainDecimal &out) noexcept {
   if (length > 16)
     return false;
   const char *p = text;

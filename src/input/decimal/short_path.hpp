@@ -191,6 +191,26 @@ inline double quotient_64(double operand, unsigned places) noexcept {
 
 } // namespace short_detail
 
+// operand / 10^places (1 <= places <= 22) where it takes neither the x87
+// unit nor a call: under the 53-bit setting always, under the 64-bit
+// setting when the check clears the binary64 quotient (all but a few
+// quotients in 512). Returns false, with `out` unset, otherwise.
+inline bool quick_quotient(double operand, unsigned places, X87Setting setting,
+                           double &out) noexcept {
+  using namespace short_detail;
+  if (kBinary64Arithmetic && setting == kX87Nearest53) {
+    out = operand / kExactPowers[places];
+    return true;
+  }
+  if (kBinary64Arithmetic && setting == kX87Nearest64) {
+    const CheckedQuotient q =
+        checked_quotient_64(operand, places, kExactPowers[places]);
+    out = q.value;
+    return q.clear;
+  }
+  return false;
+}
+
 // The operation's result under `setting`; t = 0 is the operand itself (no
 // operation is made).
 inline double scale_by_power_of_ten(ShortOperation op,

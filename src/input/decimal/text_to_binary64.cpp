@@ -1,6 +1,7 @@
 // Decimal text to binary64: the stages in order.
 //   0. Short plain tokens such as "-0.0123457" take a fast lane that gives
-//      what stages 1 to 3 give them (plain_decimal.hpp).
+//      what stages 1 to 3 give them (plain_decimal.hpp): first the data
+//      file's usual shape, one digit before the point, then the others.
 //   1. Syntax and digit collection (decimal_token.hpp).
 //   2. Zero and range rules, path choice (conversion_path.hpp).
 //   3. The integer, short or long path (integer_path.hpp, short_path.hpp,
@@ -94,9 +95,10 @@ convert_general(const char *text, std::size_t length, X87Setting setting) {
   }
 }
 
-// Both entry points inline this one body: the fast lane, else the stages.
-inline TracedConversion convert(const char *text, std::size_t length,
-                                X87Setting setting) {
+// Every token but the usual shape: the other plain tokens' lane, else the
+// stages.
+inline TracedConversion convert_other(const char *text, std::size_t length,
+                                      X87Setting setting) {
   PlainDecimal plain;
   if (convert_plain_decimal(text, length, setting, plain))
     return {{with_sign(plain.magnitude, plain.negative), ConversionStatus::ok},
@@ -104,32 +106,31 @@ inline TracedConversion convert(const char *text, std::size_t length,
   return convert_general(text, length, setting);
 }
 
+// convert_other's result alone, out of line and returned in registers, so
+// that the usual shape's conversion, which hands every other token on to
+// it as its last step, needs no stack frame of its own.
+[[gnu::noinline]] Binary64Conversion
+convert_other_result(const char *text, std::size_t length, X87Setting setting) {
+  return convert_other(text, length, setting).result;
+}
+
 } // namespace
 
 TracedConversion text_to_binary64_traced(const char *text, std::size_t length,
                                          X87Setting setting) noexcept {
-  return convert(text, length, setting);
+  PlainDecimal plain;
+  if (convert_usual_decimal(text, length, setting, plain))
+    return {{with_sign(plain.magnitude, plain.negative), ConversionStatus::ok},
+            plain.path};
+  return convert_other(text, length, setting);
 }
-
-namespace {
-
-// The general scan's result alone: returned in registers, so that a plain
-// token's conversion, which hands every other token on to it as its last
-// step, needs no stack frame of its own.
-[[gnu::noinline]] Binary64Conversion
-convert_general_result(const char *text, std::size_t length,
-                       X87Setting setting) {
-  return convert_general(text, length, setting).result;
-}
-
-} // namespace
 
 Binary64Conversion text_to_binary64(const char *text, std::size_t length,
                                     X87Setting setting) noexcept {
   PlainDecimal plain;
-  if (convert_plain_decimal(text, length, setting, plain))
+  if (convert_usual_decimal(text, length, setting, plain))
     return {with_sign(plain.magnitude, plain.negative), ConversionStatus::ok};
-  return convert_general_result(text, length, setting);
+  return convert_other_result(text, length, setting);
 }
 
 } // namespace sshsum
