@@ -7,7 +7,9 @@
 // takes the short path also has its x87 operation checked against the
 // integer emulation and against the conversion's own way to it (a binary64
 // operation where that gives the same bits) under every precision and
-// rounding setting.
+// rounding setting. Where the scanner of the printed shape
+// (scan_scientific_token) takes a token, it gives what the general scan
+// gives.
 #include "input/decimal/conversion_path.hpp"
 #include "input/decimal/decimal_token.hpp"
 #include "input/decimal/short_path.hpp"
@@ -117,6 +119,13 @@ void check_emulation(const std::string &text) {
 
 } // namespace
 
+void check_scientific_scan(const std::string &text) {
+  sshsum::DecimalToken token;
+  if (sshsum::scan_scientific_token(text.data(), text.size(), token) &&
+      !(token == sshsum::scan_decimal_token(text.data(), text.size())))
+    std::abort();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
                                       std::size_t size) {
   if (size == 0)
@@ -126,5 +135,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
        {sshsum::kX87Nearest53, sshsum::kX87Nearest64})
     check(text, setting);
   check_emulation(text);
+  check_scientific_scan(text);
   return 0;
 }

@@ -45,6 +45,7 @@ struct DecimalToken {
   std::uint64_t lead = 0;  // significant digits 1 to 18 as an integer
   std::uint32_t tail = 0;  // significant digits 19 to 27 as an integer
   int tail_digits = 0;     // how many digits `tail` holds (0 to 9)
+  friend bool operator==(const DecimalToken &, const DecimalToken &) = default;
 };
 
 // M, the integer of the kept digits (below 10^27 < 2^90).
@@ -150,6 +151,28 @@ inline const char *collect_digits(const char *p, const char *end,
   return p;
 }
 
+// The value of the n digits (0 <= n <= 9) from `first` on, where the 8
+// bytes before first + n lie within the token (n <= 8: they are read as one
+// word, the 8 - n before the digits taken as "0"s; n = 9: the first digit,
+// then a word). Sets `bad` when a byte of them is not a digit.
+inline std::uint64_t span_value(const char *first, unsigned n, bool &bad) {
+  std::uint64_t word;
+  if (n == 9) {
+    const auto d = static_cast<unsigned char>(*first - '0');
+    std::memcpy(&word, first + 1, 8);
+    bad |= d > 9 || !eight_digits(word);
+    return d * std::uint64_t{100000000} + eight_digit_value(word);
+  }
+  std::memcpy(&word, first + n - 8, 8);
+  // The 8 - n bytes before the digits: a mask of 8 * (8 - n) low bits
+  // (n >= 1; for n = 0 the whole word).
+  const std::uint64_t before =
+      n == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * (8 - n))) - 1;
+  word = (word & ~before) | (0x3030303030303030 & before);
+  bad |= !eight_digits(word);
+  return eight_digit_value(word);
+}
+
 inline bool equals_word(const char *p, const char *end, const char *word) {
   const std::size_t n = std::strlen(word);
   if (static_cast<std::size_t>(end - p) != n)
@@ -245,6 +268,76 @@ inline DecimalToken scan_decimal_token(const char *text,
   }
   tok.form = TokenForm::number;
   return tok;
+}
+
+// The shape that numbers printed to be read back take,
+//   [sign] d "." f digits, letter [sign] 1 to 3 digits
+// with d in 1..9 (so every digit is significant), 8 <= f <= 26 (so D =
+// 1 + f <= 27: nothing is dropped) and a letter of D, E or Q: the DecimalToken
+// that scan_decimal_token gives for it, read in words instead of a byte at a
+// time. Returns false, leaving `tok` as it was, for any other token.
+//   1. The exponent from the end: up to three digits, an optional sign, the
+//      letter. The fraction is what lies between the point and the letter.
+//   2. `lead` takes d and the fraction's first 17 digits: d, then the first
+//      eight as one word, then the next a = min(f - 8, 9); `tail` the
+//      b = f - 17 after them, when f > 17 (span_value).
+inline bool scan_scientific_token(const char *text, std::size_t length,
+                                  DecimalToken &tok) noexcept {
+  using namespace token_detail;
+  // 2 + 8 + 2 bytes at least; 1 + 2 + 26 + 5 at most.
+  if (length < 12 || length > 34)
+    return false;
+  const char *p = text;
+  const char *const end = text + length;
+  char sign = 0;
+  if (*p == '+' || *p == '-')
+    sign = *p++;
+  const auto first = static_cast<unsigned char>(p[0] - '0');
+  if (first - 1u > 8u || p[1] != '.')
+    return false;
+  // 1. The exponent's digits, from the last one back (at most three, all
+  //    within the token: its last five bytes lie after the point).
+  const char *q = end;
+  unsigned exponent = 0;
+  for (unsigned scale = 1; scale <= 100 && is_digit(q[-1]); scale *= 10)
+    exponent += static_cast<unsigned>(*--q - '0') * scale;
+  if (q == end)
+    return false;
+  bool negative = false;
+  if (q[-1] == '+' || q[-1] == '-')
+    negative = *--q == '-';
+  const char letter = static_cast<char>(*--q | 0x20);
+  if (letter != 'e' && letter != 'd' && letter != 'q')
+    return false;
+  const char *const fraction = p + 2;
+  const std::ptrdiff_t f = q - fraction;
+  if (f < 8 || f > 26)
+    return false;
+  // 2.
+  std::uint64_t word;
+  std::memcpy(&word, fraction, 8);
+  bool bad = !eight_digits(word);
+  const auto a = static_cast<unsigned>(f - 8 < 9 ? f - 8 : 9);
+  const unsigned b = static_cast<unsigned>(f) - 8 - a;
+  const std::uint64_t lead =
+      (first * std::uint64_t{100000000} + eight_digit_value(word)) *
+          kSmallPowersOfTen[a] +
+      span_value(fraction + 8, a, bad);
+  const std::uint64_t tail = b == 0 ? 0 : span_value(fraction + 17, b, bad);
+  if (bad)
+    return false;
+  tok.form = TokenForm::number;
+  tok.sign = sign;
+  tok.digit_written = true;
+  tok.huge_exponent = false;
+  tok.exponent_negative = negative;
+  tok.dropped = false;
+  tok.digits = 1 + f;
+  tok.t0 = -f + (negative ? -std::int64_t{exponent} : std::int64_t{exponent});
+  tok.lead = lead;
+  tok.tail = static_cast<std::uint32_t>(tail);
+  tok.tail_digits = static_cast<int>(b);
+  return true;
 }
 
 } // namespace sshsum

@@ -40,7 +40,9 @@ inline TracedConversion finish(std::uint64_t magnitude_bits, bool negative,
 // line, so that the lane's callers save no registers for it.
 [[gnu::noinline]] TracedConversion
 convert_general(const char *text, std::size_t length, X87Setting setting) {
-  const DecimalToken token = scan_decimal_token(text, length);
+  DecimalToken token;
+  if (!scan_scientific_token(text, length, token))
+    token = scan_decimal_token(text, length);
   const bool negative = token.sign == '-';
   switch (token.form) {
   case TokenForm::malformed:
