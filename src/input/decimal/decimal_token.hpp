@@ -151,26 +151,30 @@ inline const char *collect_digits(const char *p, const char *end,
   return p;
 }
 
-// The value of the n digits (0 <= n <= 9) from `first` on, where the 8
-// bytes before first + n lie within the token (n <= 8: they are read as one
-// word, the 8 - n before the digits taken as "0"s; n = 9: the first digit,
-// then a word). Sets `bad` when a byte of them is not a digit.
-inline std::uint64_t span_value(const char *first, unsigned n, bool &bad) {
+// The value of the n digits (1 <= n <= 8) that end at `end`, where the 8
+// bytes before `end` lie within the token: they are read as one word, the
+// 8 - n before the digits taken as "0"s. Sets `bad` when one of the n bytes
+// is not a digit.
+inline std::uint32_t digits_before(const char *end, unsigned n, bool &bad) {
   std::uint64_t word;
-  if (n == 9) {
-    const auto d = static_cast<unsigned char>(*first - '0');
-    std::memcpy(&word, first + 1, 8);
-    bad |= d > 9 || !eight_digits(word);
-    return d * std::uint64_t{100000000} + eight_digit_value(word);
-  }
-  std::memcpy(&word, first + n - 8, 8);
-  // The 8 - n bytes before the digits: a mask of 8 * (8 - n) low bits
-  // (n >= 1; for n = 0 the whole word).
-  const std::uint64_t before =
-      n == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * (8 - n))) - 1;
+  std::memcpy(&word, end - 8, 8);
+  const std::uint64_t before = (std::uint64_t{1} << (8 * (8 - n))) - 1;
   word = (word & ~before) | (0x3030303030303030 & before);
   bad |= !eight_digits(word);
   return eight_digit_value(word);
+}
+
+// The value of the n digits (0 <= n <= 9) from `first` on, where the 8
+// bytes before first + n lie within the token (digits_before; for n = 9 the
+// first digit, then a word). Sets `bad` when a byte of them is not a digit.
+inline std::uint64_t span_value(const char *first, unsigned n, bool &bad) {
+  if (n == 0)
+    return 0;
+  if (n <= 8)
+    return digits_before(first + n, n, bad);
+  const auto d = static_cast<unsigned char>(*first - '0');
+  bad |= d > 9;
+  return d * std::uint64_t{100000000} + digits_before(first + 9, 8, bad);
 }
 
 inline bool equals_word(const char *p, const char *end, const char *word) {
@@ -323,7 +327,7 @@ inline bool scan_scientific_token(const char *text, std::size_t length,
       (first * std::uint64_t{100000000} + eight_digit_value(word)) *
           kSmallPowersOfTen[a] +
       span_value(fraction + 8, a, bad);
-  const std::uint64_t tail = b == 0 ? 0 : span_value(fraction + 17, b, bad);
+  const std::uint64_t tail = span_value(fraction + 17, b, bad);
   if (bad)
     return false;
   tok.form = TokenForm::number;

@@ -102,28 +102,18 @@ inline bool one_digit_point_digits(const char *text, std::size_t length,
   const char *const fraction = p + 2;
   const char *const end = text + length;
   const auto f = static_cast<unsigned>(end - fraction); // 5 .. 14
-  std::uint64_t last;
-  std::memcpy(&last, end - 8, 8);
-  constexpr std::uint64_t zeros = 0x3030303030303030;
-  std::uint64_t value;
-  if (f <= 8) {
-    const std::uint64_t before = (std::uint64_t{1} << (8 * (8 - f))) - 1;
-    last = (last & ~before) | (zeros & before);
-    if (!token_detail::eight_digits(last))
-      return false;
-    value = token_detail::eight_digit_value(last);
-  } else {
+  bool bad = false;
+  std::uint64_t value = token_detail::digits_before(end, f < 8 ? f : 8, bad);
+  if (f > 8) {
     std::uint64_t head;
     std::memcpy(&head, fraction, 8);
     const unsigned shift = 8 * (16 - f); // 16 .. 56
-    head = (head << shift) | (zeros >> (64 - shift));
-    if (!token_detail::eight_digits(last) || !token_detail::eight_digits(head))
-      return false;
-    value = std::uint64_t{token_detail::eight_digit_value(head)} * 100000000 +
-            token_detail::eight_digit_value(last);
+    head = (head << shift) | (0x3030303030303030 >> (64 - shift));
+    bad |= !token_detail::eight_digits(head);
+    value += std::uint64_t{token_detail::eight_digit_value(head)} * 100000000;
   }
   const std::uint64_t m = first * kSmallPowersOfTen[f] + value;
-  if (m == 0)
+  if (bad || m == 0)
     return false;
   out = {m, static_cast<int>(f), negative};
   return true;
@@ -178,15 +168,12 @@ inline bool convert_plain_decimal(const char *text, std::size_t length,
     if (const std::ptrdiff_t rest = end - p;
         rest > 0 && rest < 8 && end - text >= 8) {
       // The last one to seven bytes, all digits if the token is plain, read
-      // as the eight bytes that end the token with the bytes before them
-      // taken as leading "0"s.
-      std::uint64_t v;
-      std::memcpy(&v, end - 8, 8);
-      const std::uint64_t before = (std::uint64_t{1} << (8 * (8 - rest))) - 1;
-      v = (v & ~before) | (0x3030303030303030 & before);
-      if (token_detail::eight_digits(v)) {
-        m = m * kSmallPowersOfTen[static_cast<std::size_t>(rest)] +
-            token_detail::eight_digit_value(v);
+      // as the eight bytes that end the token.
+      bool bad = false;
+      const std::uint32_t v =
+          token_detail::digits_before(end, static_cast<unsigned>(rest), bad);
+      if (!bad) {
+        m = m * kSmallPowersOfTen[static_cast<std::size_t>(rest)] + v;
         p = end;
       }
     }
