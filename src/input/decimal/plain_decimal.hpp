@@ -102,18 +102,26 @@ inline bool one_digit_point_digits(const char *text, std::size_t length,
   const char *const fraction = p + 2;
   const char *const end = text + length;
   const auto f = static_cast<unsigned>(end - fraction); // 5 .. 14
+  // Each word is checked where it is read: fewer values live at once, and
+  // the lane needs no saved registers.
   bool bad = false;
-  std::uint64_t value = token_detail::digits_before(end, f < 8 ? f : 8, bad);
-  if (f > 8) {
+  std::uint64_t value;
+  if (f <= 8) {
+    value = token_detail::digits_before(end, f, bad);
+    if (bad)
+      return false;
+  } else {
     std::uint64_t head;
     std::memcpy(&head, fraction, 8);
     const unsigned shift = 8 * (16 - f); // 16 .. 56
     head = (head << shift) | (0x3030303030303030 >> (64 - shift));
-    bad |= !token_detail::eight_digits(head);
+    value = token_detail::digits_before(end, 8, bad);
+    if (bad || !token_detail::eight_digits(head))
+      return false;
     value += std::uint64_t{token_detail::eight_digit_value(head)} * 100000000;
   }
   const std::uint64_t m = first * kSmallPowersOfTen[f] + value;
-  if (bad || m == 0)
+  if (m == 0)
     return false;
   out = {m, static_cast<int>(f), negative};
   return true;
