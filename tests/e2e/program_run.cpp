@@ -69,7 +69,7 @@ const char *const kRedirections[] = {"FOR_PRINT",
     ::close(1);
   if (options.close_error)
     ::close(2);
-  exec_sshsum();
+  exec_sshsum(options.wrapper);
   ::_exit(122);
 }
 

@@ -21,6 +21,7 @@ struct ProgramOptions {
   long file_size_limit = -1; // RLIMIT_FSIZE in bytes, when >= 0
   std::vector<std::pair<std::string, std::string>> environment;
   std::string preload;       // a library for LD_PRELOAD
+  std::vector<std::string> wrapper; // a command that runs the program
   int deadline_seconds = 60; // then the run is killed
 };
 

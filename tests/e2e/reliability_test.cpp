@@ -16,7 +16,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -310,6 +313,115 @@ TEST_F(Reliability, AnEndingSignalNeverFallsBetweenARecordAndItsCut) {
     EXPECT_GE(records, 1u);
     EXPECT_EQ(kept.substr(0, 100), head(report, records).substr(0, 100));
     EXPECT_EQ(kept.size(), head(report, records).size());
+  }
+}
+
+// The program that runs `name` from PATH, or "" when there is none.
+std::string program_on_path(const std::string &name) {
+  const char *path = std::getenv("PATH");
+  std::stringstream folders(path ? path : "");
+  for (std::string folder; std::getline(folders, folder, ':');)
+    if (!folder.empty() && ::access((folder + "/" + name).c_str(), X_OK) == 0)
+      return folder + "/" + name;
+  return "";
+}
+
+// One system call of a traced run: its name and which call of that name it
+// is in its thread (from 1), as strace's fault injection counts them.
+struct SystemCall {
+  std::string name;
+  int occurrence = 0;
+};
+
+// The calls of a trace (strace -f -y -o) that name `file`, in order.
+std::vector<SystemCall> calls_naming(const std::string &trace,
+                                     const std::string &file) {
+  std::vector<SystemCall> found;
+  std::map<std::pair<std::string, std::string>, int> seen; // (tid, name)
+  for (const std::string &line : lines_of(trace)) {
+    const std::size_t blank = line.find(' ');
+    const std::size_t paren = line.find('(', blank);
+    if (blank == std::string::npos || paren == std::string::npos ||
+        line.compare(blank + 1, 4, "<...") == 0)
+      continue; // a resumed call, a signal or an exit
+    const std::string name = line.substr(blank + 1, paren - blank - 1);
+    if (name.empty() || name.find_first_of(" +-") != std::string::npos)
+      continue;
+    const int occurrence = ++seen[{line.substr(0, blank), name}];
+    if (line.find(file) != std::string::npos)
+      found.push_back({name, occurrence});
+  }
+  return found;
+}
+
+// A kill (SIGKILL, which no program can catch) at any system call of a run
+// that touches "ssh.rez" leaves it holding the old file or whole records of
+// the new report, possibly none: never new records followed by the rest of
+// the old file. Each run is killed as it enters one of those calls
+// (strace's fault injection), so the file shows what every call before it
+// did; the calls are those of a complete traced run. Over an old report of
+// another dataset and over an unrelated older file, longer than a record.
+TEST_F(Reliability, AKillAtAnySystemCallLeavesTheOldReportFileOrWholeRecords) {
+  if (!std::string(SSHSUM_EMULATOR).empty())
+    GTEST_SKIP() << "strace would trace the emulator, not the program";
+  const std::string strace = program_on_path("strace");
+  if (strace.empty())
+    GTEST_SKIP() << "strace is not installed (scripts/setup-deps.sh installs "
+                    "it): the kill at each system call is not tested";
+  std::string unrelated;
+  for (int i = 0; unrelated.size() < 10000; ++i)
+    unrelated += "an unrelated line " + std::to_string(i) + "\n";
+  const std::pair<const char *, std::string> olds[] = {
+      {"an old report",
+       slurp(fs::path(SSHSUM_SOURCE_DIR) /
+             "tests/e2e/fixtures/largest_values/expected_rez")},
+      {"an unrelated older file", unrelated}};
+  const std::vector<std::string> records = lines_of(report);
+  for (const auto &[kind, old] : olds) {
+    SCOPED_TRACE(kind);
+    ASSERT_NE(old, report);
+    const fs::path trace = scratch / "trace";
+    spill(rez, old);
+    ProgramOptions traced = options();
+    traced.wrapper = {strace, "-f", "-qq", "-y", "-o", trace.string()};
+    const ProgramResult whole = run_program(traced);
+    ASSERT_EQ(whole.exit_status, 0) << whole.err;
+    ASSERT_EQ(slurp(rez), report);
+    const std::vector<SystemCall> calls =
+        calls_naming(slurp(trace), "ssh.rez");
+    // The open, the cut and the 23 records at least.
+    EXPECT_GE(calls.size(), 25u);
+    std::size_t left_old = 0, left_records = 0;
+    for (const SystemCall &call : calls) {
+      const std::string at =
+          call.name + ":signal=KILL:when=" + std::to_string(call.occurrence);
+      SCOPED_TRACE("killed entering " + at);
+      spill(rez, old);
+      ProgramOptions killed = options();
+      killed.wrapper = {strace, "-f", "-qq", "-o", "/dev/null",
+                        "-e",   "trace=" + call.name, "-e", "inject=" + at};
+      const ProgramResult r = run_program(killed);
+      EXPECT_EQ(r.signal, SIGKILL) << "not killed: status " << r.exit_status;
+      const std::string left = slurp(rez);
+      std::size_t whole_records = 0;
+      while (whole_records < records.size() &&
+             head(report, whole_records).size() < left.size())
+        ++whole_records;
+      const bool is_old = left == old;
+      const bool is_records = left == head(report, whole_records);
+      EXPECT_TRUE(is_old || is_records)
+          << "ssh.rez holds " << left.size() << " bytes, starting \""
+          << left.substr(0, 40) << "\"";
+      left_old += is_old ? 1 : 0;
+      left_records += is_records ? 1 : 0;
+    }
+    // Both states are seen: the old file before the cut, records after.
+    EXPECT_GT(left_old, 0u);
+    EXPECT_GT(left_records, 0u);
+    std::cout << "[ killed  ] " << kind << ": " << calls.size()
+              << " system calls touch ssh.rez; " << left_old
+              << " kills left the old file, " << left_records
+              << " whole records\n";
   }
 }
 

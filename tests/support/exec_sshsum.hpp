@@ -2,7 +2,8 @@
 
 // Replaces the calling (child) process with the built program, through the
 // emulator of a cross build (SSHSUM_EMULATOR, "|"-separated) when there is
-// one. Returns only when the exec fails.
+// one, and after the words of `wrapper` (a tracer, say) when given. Returns
+// only when the exec fails.
 
 #include <string>
 #include <unistd.h>
@@ -10,8 +11,8 @@
 
 namespace sshsum {
 
-inline void exec_sshsum() {
-  std::vector<std::string> words;
+inline void exec_sshsum(const std::vector<std::string> &wrapper = {}) {
+  std::vector<std::string> words = wrapper;
   const std::string emulator = SSHSUM_EMULATOR;
   for (std::size_t start = 0; start < emulator.size();) {
     std::size_t end = emulator.find('|', start);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -298,6 +299,10 @@ void exit_process_now(int status) { ::_exit(status); }
 
 namespace {
 
+// The longest old end of a file that store_whole keeps in memory to put
+// back after a failed write that follows a cut.
+constexpr std::size_t kMaxKeptEnd = std::size_t{64} << 20;
+
 // Writes as much of `bytes` as the system takes; the count written.
 std::size_t write_counted(int fd, std::string_view bytes) {
   std::size_t done = 0;
@@ -375,11 +380,30 @@ StoreResult store_whole(FileHandle file, std::string_view bytes, bool cut_after,
   }
   const off_t old_length = static_cast<off_t>(at.length);
   const off_t start = static_cast<off_t>(at.position);
+  const off_t end_wanted = start + static_cast<off_t>(bytes.size());
+  // A write that a file-size limit would stop part way is not begun.
+  if (cut_after) {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+        limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<rlim_t>(end_wanted) > limit.rlim_cur) {
+      errno = EFBIG;
+      return StoreResult::restored; // nothing written
+    }
+  }
+  // What the write may take away: without a cut, the bytes it overwrites;
+  // with one, everything from the start of the write to the end, since the
+  // cut comes first. The file is then, at every moment, the old file, or
+  // the new bytes (none or all) behind what it held before them: a process
+  // that ends between the cut and the write leaves no old bytes behind new
+  // ones. An old end too large to keep in memory is cut without being kept:
+  // a failed write then leaves the file ending where the write began.
+  const std::size_t tail =
+      start < old_length ? static_cast<std::size_t>(old_length - start) : 0;
+  const bool kept_whole =
+      !cut_after || tail == 0 || (at.readable && tail <= kMaxKeptEnd);
   const std::size_t at_risk =
-      start < old_length
-          ? static_cast<std::size_t>(std::min<off_t>(
-                static_cast<off_t>(bytes.size()), old_length - start))
-          : 0;
+      !cut_after ? std::min(bytes.size(), tail) : (kept_whole ? tail : 0);
   std::string overwritten;
   if (at.readable && at_risk > 0) {
     overwritten.resize(at_risk);
@@ -387,27 +411,31 @@ StoreResult store_whole(FileHandle file, std::string_view bytes, bool cut_after,
       return StoreResult::restored; // nothing written: it could not be undone
   }
 
-  // 2. The write, then the cut after it.
+  // 2. The cut, then the write.
+  if (cut_after && ::ftruncate(fd, start) != 0)
+    return StoreResult::restored; // a refused cut changes nothing
   const std::size_t written = write_counted(fd, bytes);
-  bool whole = written == bytes.size();
   const off_t end = start + static_cast<off_t>(written);
-  if (whole && cut_after)
-    whole = ::ftruncate(fd, end) == 0;
-  if (whole) {
+  if (written == bytes.size()) {
     at.position = end;
     at.length = cut_after ? end : std::max(old_length, end);
     return StoreResult::stored;
   }
 
-  // 3. Put back the old bytes where new ones went, then the old length.
-  //    Overwriting bytes a file already has needs no new room on a full
-  //    disk, and stays below a size limit the write itself got past.
+  // 3. Put back the old bytes where new ones went (after a cut, the whole
+  //    old end), then the old length. Overwriting bytes a file already has
+  //    needs no new room on a full disk; after a cut, the room the cut gave
+  //    back is taken again.
   const int error = errno;
-  const std::size_t replaced = std::min(written, at_risk);
+  const std::size_t replaced =
+      cut_after ? overwritten.size() : std::min(written, at_risk);
   bool back = replaced <= overwritten.size() &&
               write_exactly(
                   fd, std::string_view(overwritten).substr(0, replaced), start);
-  back = ::ftruncate(fd, old_length) == 0 && back;
+  // After a cut that cannot be undone, the file ends where the write began.
+  const off_t length_back =
+      !cut_after || (kept_whole && back) ? old_length : start;
+  back = ::ftruncate(fd, length_back) == 0 && back && kept_whole;
   back = ::lseek(fd, start, SEEK_SET) == start && back;
   at.known = back; // after a failed put-back, ask the system again
   errno = error;

@@ -16,9 +16,9 @@
 //   4. The reason of a failure is the last error of the first call, or of
 //      the retry when one was made.
 //
-// Truncation on the first write (store_whole with cut_after): the bytes at
-// the file pointer, then SetFilePointer and SetEndOfFile cut the file right
-// after them. A refused write puts the file back as it was.
+// Truncation on the first write (store_whole with cut_after): SetEndOfFile
+// cuts the file at the file pointer, then the bytes are written there. A
+// refused write puts the file back as it was.
 //
 // Standard output: GetStdHandle(STD_OUTPUT_HANDLE). When GetFileType says it
 // is a character device (a console window), records go through the C
@@ -45,6 +45,10 @@ HANDLE handle_of(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
 FileHandle file_of(HANDLE handle) {
   return reinterpret_cast<FileHandle>(handle);
 }
+
+// The longest old end of a file that store_whole keeps in memory to put
+// back after a failed write that follows a cut.
+constexpr LONGLONG kMaxKeptEnd = LONGLONG{64} << 20;
 
 // Standard output when it is a character device: its records go through
 // descriptor 1 of the C library.
@@ -247,37 +251,45 @@ StoreResult store_whole(FileHandle file, std::string_view bytes, bool cut_after,
     std::lock_guard<std::mutex> guard(appending_lock);
     append = appending.count(file) != 0;
   }
-  // 1. Where the write goes, the file's length, and the bytes it would
-  //    overwrite.
+  // 1. Where the write goes, the file's length, and the bytes the write
+  //    may take away: those it overwrites, or with a cut, which comes
+  //    first, everything from there to the end (so that the file is never
+  //    new bytes followed by the rest of the old file).
   LONGLONG start = 0, length = 0;
   if (!file_size(handle, length) ||
       !move_to(handle, 0, append ? FILE_END : FILE_CURRENT, &start))
     return write_all(file, bytes) ? StoreResult::stored : StoreResult::damaged;
   std::string old;
   if (start < length) {
-    old.resize(static_cast<std::size_t>(std::min<LONGLONG>(
-        length - start, static_cast<LONGLONG>(bytes.size()))));
+    const LONGLONG tail = length - start;
+    old.resize(static_cast<std::size_t>(
+        cut_after ? std::min<LONGLONG>(tail, kMaxKeptEnd)
+                  : std::min<LONGLONG>(tail,
+                                       static_cast<LONGLONG>(bytes.size()))));
     DWORD got = 0;
     if (!ReadFile(handle, old.data(), static_cast<DWORD>(old.size()), &got,
                   nullptr))
-      got = 0;
+      got = 0; // a handle without read access: only the length comes back
+    if (cut_after && got != old.size())
+      return StoreResult::restored; // nothing written: it could not be undone
     old.resize(got);
     move_to(handle, start, FILE_BEGIN, nullptr);
   }
-  // 2. The bytes, then the cut: SetFilePointer tells where the write ended
-  //    and SetEndOfFile cuts there.
-  bool done = write_handle(handle, bytes);
-  if (done && cut_after)
-    done = SetEndOfFile(handle) != 0;
-  if (done)
+  const bool kept_whole =
+      !cut_after || start + static_cast<LONGLONG>(old.size()) >= length;
+  // 2. The cut (SetEndOfFile at the write's start), then the bytes.
+  if (cut_after && !SetEndOfFile(handle))
+    return StoreResult::restored;
+  if (write_handle(handle, bytes))
     return StoreResult::stored;
-  // 3. Refused: the old bytes back, the old length, the old position.
+  // 3. Refused: the old bytes back, the old length, the old position; an
+  //    old end that was cut without being kept is not made up.
   const bool back = move_to(handle, start, FILE_BEGIN, nullptr) &&
-                    write_handle(handle, old) &&
-                    move_to(handle, length, FILE_BEGIN, nullptr) &&
-                    SetEndOfFile(handle) &&
-                    move_to(handle, start, FILE_BEGIN, nullptr);
-  return back ? StoreResult::restored : StoreResult::damaged;
+                    write_handle(handle, old) && kept_whole;
+  const bool length_back =
+      move_to(handle, back ? length : start, FILE_BEGIN, nullptr) &&
+      SetEndOfFile(handle) && move_to(handle, start, FILE_BEGIN, nullptr);
+  return back && length_back ? StoreResult::restored : StoreResult::damaged;
 }
 
 bool close_file(FileHandle file) {
