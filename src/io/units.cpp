@@ -42,6 +42,37 @@ std::map<int, UnitRecord> &table() {
   return *units;
 }
 
+// The files the run reads: those its reading units opened, and those it
+// will open later by name (their full paths). Only the main thread opens
+// units.
+std::vector<FileIdentity> &files_read() {
+  static auto *read = new std::vector<FileIdentity>;
+  return *read;
+}
+std::vector<std::string> &files_to_read() {
+  static auto *later = new std::vector<std::string>;
+  return *later;
+}
+
+// Whether the disk file open on `handle` is one the run reads.
+bool is_input_of_the_run(FileHandle handle) {
+  const FileIdentity id = identity_of(handle);
+  for (const FileIdentity &read : files_read())
+    if (id.same_file(read))
+      return true;
+  for (const std::string &path : files_to_read())
+    if (id.same_file(identity_of_path(path)))
+      return true;
+  return false;
+}
+
+// An output opened on a file the run reads (a link to it, or its own
+// name) takes no write: it is read-only, and its first record is refused
+// (47) before anything is written or cut.
+bool writes_refused(const OpenedFile &file) {
+  return file.read_only || (file.disk_file && is_input_of_the_run(file.handle));
+}
+
 [[noreturn]] void fail_open(int number, const std::string &name,
                             ErrorNumber error) {
   UnitRecord failed;
@@ -78,7 +109,8 @@ UnitRecord connect_console() {
       fail_open(kConsoleUnit, path, open_error_number(file.failure));
     console.file_name = path;
     console.handle = file.handle;
-    console.read_only = file.read_only; // held by another run: 47
+    // Held by another run, or a file this run reads: 47.
+    console.read_only = writes_refused(file);
     console.disk_file = file.disk_file;
     console.truncate_on_first_write = file.disk_file;
   } else {
@@ -146,19 +178,29 @@ UnitRecord &open_unit(int number, const char *name, std::size_t length,
   if (file.handle == kNoFile)
     fail_open(number, path, open_error_number(file.failure));
 
-  // 4. Connected: a disk file is cut after the first record written.
+  // 4. A file read is remembered; a file written must not be one read.
+  const bool writing = unit_direction(number) == FileDirection::writing;
+  if (!writing && file.disk_file)
+    files_read().push_back(identity_of(file.handle));
+  const bool read_only = writing ? writes_refused(file) : file.read_only;
+
+  // 5. Connected: a disk file is cut after the first record written.
   std::lock_guard<std::mutex> guard(table_lock());
   UnitRecord &unit = table()[number];
   unit = UnitRecord{};
   unit.number = number;
   unit.file_name = path;
   unit.handle = file.handle;
-  unit.read_only = file.read_only;
+  unit.read_only = read_only;
   unit.disk_file = file.disk_file;
   unit.truncate_on_first_write = file.disk_file;
   unit.terminator = record_terminator(number);
   unit.connected = true;
   return unit;
+}
+
+void will_read_file(const char *name, std::size_t length) {
+  files_to_read().push_back(full_path_name(form_file_name(name, length).name));
 }
 
 void close_unit(int number) {

@@ -57,6 +57,14 @@ struct UnitRecord {
 UnitRecord &open_unit(int number, const char *name, std::size_t length,
                       const char *status, const char *form);
 
+// Names a file (as open_unit would be given it) that the run will read
+// later: like every file a reading unit has opened, no output of the run
+// writes over it. An output unit (the report unit, the console unit on a
+// FOR_PRINT file) opened on such a file, through a link or by its own name,
+// is read-only: its first record is error 47, before anything is written
+// or cut.
+void will_read_file(const char *name, std::size_t length);
+
 // The error number of an open that failed for `failure`: 29 not found,
 // 9 access denied, 43 a name the system cannot take, 42 no such device,
 // 30 anything else.

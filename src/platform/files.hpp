@@ -80,6 +80,22 @@ OpenedFile open_file(const std::string &path, bool create,
 // writing only.
 OpenedFile open_file_for_writing(const std::string &path);
 
+// Which file an open handle or a path reaches: the same for every name and
+// link of one file (device and inode; on Windows the volume serial number
+// and the file index). `known` is false when the system cannot say.
+struct FileIdentity {
+  bool known = false;
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  bool same_file(const FileIdentity &other) const {
+    return known && other.known && volume == other.volume &&
+           index == other.index;
+  }
+};
+FileIdentity identity_of(FileHandle file);
+// The file `path` reaches (links followed); not known when there is none.
+FileIdentity identity_of_path(const std::string &path);
+
 // Opens `path` for appending, created when missing: kNoFile when it
 // cannot be.
 FileHandle open_for_appending(const std::string &path);

@@ -83,7 +83,9 @@ int run_program() {
   // present in one request, not one fault at a time).
   make_pages_present(run.ssh.data(), sizeof run.ssh.values);
   read_data_file(run.file_name, sizeof run.file_name, "OLD", run.ssh);
-  // 6. The report file.
+  // 6. The report file, which must not be a file the run reads: the
+  // chosen file, or "ssh.dat" of this folder.
+  will_read_file(kDataFile, std::strlen(kDataFile));
   open_unit(kReportUnit, kReportFile, std::strlen(kReportFile), "unknown",
             "formatted");
   // 7. ssh_max, then ssh_min.

@@ -425,6 +425,78 @@ TEST_F(Reliability, AKillAtAnySystemCallLeavesTheOldReportFileOrWholeRecords) {
   }
 }
 
+// The report never goes over a file the run reads: "ssh.rez" or the
+// FOR_PRINT file reaching the chosen data file or "ssh.dat" (a symbolic or
+// hard link, the variable naming it, a data file named "ssh.rez") is
+// read-only for the run. Its first record is refused with 47, before
+// anything is written or cut: every data file keeps its bytes.
+TEST_F(Reliability, TheReportNeverOverwritesAFileTheRunReads) {
+  const fs::path dat = root / "Dat/ssh.dat";
+  const fs::path other = root / "Dat/other.dat";
+  fs::copy_file(dat, other);
+  const std::string data = slurp(dat);
+  const std::string extremes = head(console, 3);
+  enum class Make { nothing, symlink, hardlink, data_named_rez };
+  struct Case {
+    const char *what;
+    Make make;
+    std::string link_target; // what "ssh.rez" becomes a link to
+    std::string typed;
+    std::string for_print;
+    int unit;
+    fs::path named;
+  };
+  const Case cases[] = {
+      {"ssh.rez a symbolic link to ssh.dat", Make::symlink, "ssh.dat",
+       "ssh\n", "", 1, rez},
+      {"ssh.rez a hard link to ssh.dat", Make::hardlink, "ssh.dat", "ssh\n",
+       "", 1, rez},
+      {"ssh.rez a symbolic link to the chosen file", Make::symlink,
+       "other.dat", "other\n", "", 1, rez},
+      {"ssh.rez a hard link to the chosen file", Make::hardlink, "other.dat",
+       "other\n", "", 1, rez},
+      {"a data file named ssh.rez chosen", Make::data_named_rez, "",
+       "ssh.rez\n", "", 1, rez},
+      {"FOR_PRINT naming ssh.dat", Make::nothing, "", "other\n", "ssh.dat",
+       -1, dat},
+      {"FOR_PRINT naming the chosen file", Make::nothing, "", "other\n",
+       "other.dat", -1, other},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(rez);
+    switch (c.make) {
+    case Make::nothing:
+      break;
+    case Make::symlink:
+      fs::create_symlink(c.link_target, rez);
+      break;
+    case Make::hardlink:
+      fs::create_hard_link(root / "Dat" / c.link_target, rez);
+      break;
+    case Make::data_named_rez:
+      spill(rez, data);
+      break;
+    }
+    ProgramOptions o = options(c.typed);
+    if (!c.for_print.empty())
+      o.environment = {{"FOR_PRINT", c.for_print}};
+    const ProgramResult r = run_program(o);
+    EXPECT_EQ(r.exit_status, 47);
+    EXPECT_EQ(first_line_without_end(r.err),
+              severe(47, "write to READONLY file, unit " +
+                             std::to_string(c.unit) + ", file " +
+                             c.named.string()));
+    // The console's extremes block comes first, unless FOR_PRINT takes it.
+    EXPECT_EQ(r.out, c.for_print.empty() ? extremes : "");
+    EXPECT_TRUE(slurp(dat) == data) << "ssh.dat changed";
+    EXPECT_TRUE(slurp(other) == data) << "the chosen file changed";
+    if (c.make == Make::data_named_rez) {
+      EXPECT_TRUE(slurp(rez) == data) << "the data file ssh.rez changed";
+    }
+  }
+}
+
 // A FIFO as the data file: the run holds only its reading end, so the end
 // of the writer's data is the end of the file.
 TEST_F(Reliability, AFifoAsDataFileEndsWhenItsWriterCloses) {

@@ -223,6 +223,32 @@ OpenedFile open_file_for_writing(const std::string &path) {
                      false);
 }
 
+namespace {
+
+FileIdentity identity_of_stat(const struct stat &st) {
+  FileIdentity id;
+  id.known = true;
+  id.volume = static_cast<std::uint64_t>(st.st_dev);
+  id.index = static_cast<std::uint64_t>(st.st_ino);
+  return id;
+}
+
+} // namespace
+
+FileIdentity identity_of(FileHandle file) {
+  struct stat st {};
+  if (::fstat(static_cast<int>(file), &st) != 0)
+    return {};
+  return identity_of_stat(st);
+}
+
+FileIdentity identity_of_path(const std::string &path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0)
+    return {};
+  return identity_of_stat(st);
+}
+
 FileHandle open_for_appending(const std::string &path) {
   if (kind_of_path(path.c_str()) == FileKind::other)
     console_events_may_wait();

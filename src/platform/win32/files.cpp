@@ -188,6 +188,40 @@ OpenedFile open_file_for_writing(const std::string &path) {
   return opened(handle, true);
 }
 
+namespace {
+
+FileIdentity identity_of_handle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info))
+    return {};
+  FileIdentity id;
+  id.known = true;
+  id.volume = info.dwVolumeSerialNumber;
+  id.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
+             info.nFileIndexLow;
+  return id;
+}
+
+} // namespace
+
+FileIdentity identity_of(FileHandle file) {
+  return identity_of_handle(handle_of(file));
+}
+
+FileIdentity identity_of_path(const std::string &path) {
+  if (path.empty())
+    return {};
+  // No access asked, every sharing allowed: only the file's information.
+  const HANDLE handle = CreateFileA(
+      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    return {};
+  const FileIdentity id = identity_of_handle(handle);
+  CloseHandle(handle);
+  return id;
+}
+
 FileHandle open_for_appending(const std::string &path) {
   // Read and write access, so that a failed write can be cut back off;
   // store_whole moves to the end before each write.
