@@ -20,12 +20,9 @@ std::atomic<bool> first_report{true};
 // Writes a composed report to the log file and to standard error.
 void emit_report(const std::string &report) {
   const std::string bytes = text_mode_bytes(report);
-  // FORT0: standard error goes, from the first report on, to the end of
-  // the file it names.
-  if (first_report.exchange(false)) {
-    if (const auto fort0 = variable_value("FORT0"))
-      redirect_standard_error(*fort0);
-  }
+  // A log file or FORT0's file that a unit of the run holds (the report
+  // file, the data file being read) refuses the append, as any file held
+  // open for writing does: that copy is skipped.
   if (const auto log = variable_value("FOR_DIAGNOSTIC_LOG_FILE")) {
     const FileHandle file = open_for_appending(*log);
     if (file != kNoFile) {
@@ -35,8 +32,16 @@ void emit_report(const std::string &report) {
       (void)close_file(file);
     }
   }
-  if (!switch_is_on("FOR_DISABLE_DIAGNOSTIC_DISPLAY"))
-    write_standard_error(bytes); // never fails visibly
+  // FORT0 belongs to the display: at the first report of the run, when
+  // the report is displayed, standard error goes to the end of the file it
+  // names from then on.
+  const bool first = first_report.exchange(false);
+  if (switch_is_on("FOR_DISABLE_DIAGNOSTIC_DISPLAY"))
+    return;
+  if (first)
+    if (const auto fort0 = variable_value("FORT0"))
+      redirect_standard_error(*fort0);
+  write_standard_error(bytes); // never fails visibly
 }
 
 } // namespace

@@ -97,7 +97,8 @@ FileIdentity identity_of(FileHandle file);
 FileIdentity identity_of_path(const std::string &path);
 
 // Opens `path` for appending, created when missing: kNoFile when it
-// cannot be.
+// cannot be, or when another open holds the disk file so that others may
+// not write it (a unit of this run or of another sshsum: see open_file).
 FileHandle open_for_appending(const std::string &path);
 
 // Standard output, and whether it is a disk file.

@@ -497,6 +497,56 @@ TEST_F(Reliability, TheReportNeverOverwritesAFileTheRunReads) {
   }
 }
 
+// An error report never lands in a file a unit of the run holds: FORT0 or
+// FOR_DIAGNOSTIC_LOG_FILE naming "ssh.rez" while it is open (the second
+// reading finds no "ssh.dat": 29), or the log naming the data file while
+// it is read (too few values: 24). The open for appending is refused, as
+// Windows refuses it (share modes); the report goes to standard error as
+// without the variable, and the status is the error's.
+TEST_F(Reliability, ErrorReportsNeverLandInTheRunsOwnFiles) {
+  const fs::path dat = root / "Dat/ssh.dat";
+  const fs::path data = root / "Dat/x.dat";
+  const std::string few = head(slurp(dat), 10); // too few values: 24
+  struct Case {
+    const char *variable;
+    const char *file;
+    int status;
+  };
+  const Case cases[] = {
+      {"FORT0", "ssh.rez", 29},
+      {"FOR_DIAGNOSTIC_LOG_FILE", "ssh.rez", 29},
+      {"FOR_DIAGNOSTIC_LOG_FILE", "x.dat", 24},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.variable) + "=" + c.file);
+    fs::remove(rez);
+    const bool second_reading = c.status == 29;
+    if (second_reading) {
+      fs::copy_file(dat, data, fs::copy_options::overwrite_existing);
+      fs::remove(dat);
+    } else {
+      spill(data, few);
+    }
+    ProgramOptions o = options("x\n");
+    o.environment = {{c.variable, c.file}};
+    const ProgramResult r = run_program(o);
+    EXPECT_EQ(r.exit_status, c.status);
+    const std::string line =
+        second_reading
+            ? severe(29, "file not found, unit 2, file " + dat.string())
+            : severe(24,
+                     "end-of-file during read, unit 2, file " + data.string());
+    EXPECT_EQ(first_line_without_end(r.err), line);
+    if (second_reading) {
+      EXPECT_EQ(slurp(rez), head(report, 3));
+      fs::copy_file(data, dat);
+    } else {
+      EXPECT_TRUE(slurp(data) == few) << "the data file changed";
+      EXPECT_FALSE(fs::exists(rez));
+    }
+  }
+}
+
 // A FIFO as the data file: the run holds only its reading end, so the end
 // of the writer's data is the end of the file.
 TEST_F(Reliability, AFifoAsDataFileEndsWhenItsWriterCloses) {

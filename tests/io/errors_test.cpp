@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -107,6 +109,17 @@ TEST(IoErrors, DisplaySwitchLogFileAndFort0) {
   EXPECT_EQ(fort0.exit_status, 41);
   EXPECT_EQ(fort0.err, "");
   EXPECT_EQ(read_file(dir.file("fort0")), "kept\n" + kLine41 + "\r\r\n");
+
+  // FORT0 belongs to the display: with the display off its file is not
+  // even created.
+  const ChildResult hidden = run_in_child([&] {
+    ::setenv("FORT0", dir.file("fort0-hidden").c_str(), 1);
+    ::setenv("FOR_DISABLE_DIAGNOSTIC_DISPLAY", "1", 1);
+    raise_error(41);
+  });
+  EXPECT_EQ(hidden.exit_status, 41);
+  EXPECT_EQ(hidden.err, "");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("fort0-hidden")));
 }
 
 // Two calls the traceback must list, the inner one first. The call goes

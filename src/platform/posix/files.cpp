@@ -252,7 +252,21 @@ FileIdentity identity_of_path(const std::string &path) {
 FileHandle open_for_appending(const std::string &path) {
   if (kind_of_path(path.c_str()) == FileKind::other)
     console_events_may_wait();
-  return open_retrying(path.c_str(), O_WRONLY | O_APPEND | O_CREAT);
+  const int fd = open_retrying(path.c_str(), O_WRONLY | O_APPEND | O_CREAT);
+  if (fd < 0 || kind_of_open(fd) != FileKind::disk_file)
+    return fd;
+  // Writing is refused while another open holds the file so that others
+  // may not write (a unit of this run or of another): as Windows refuses
+  // an open whose access the other opens' sharing does not allow. Only
+  // asked, no lock taken.
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK) {
+    ::close(fd);
+    return kNoFile;
+  }
+  return fd;
 }
 
 OpenedFile standard_output() {
