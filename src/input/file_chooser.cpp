@@ -16,16 +16,19 @@
 //      name goes to the open as it is, and the open's error names it).
 //   4. A choice writes the path and its NUL into file_name and moves the
 //      current directory to the chosen file's folder, where "ssh.dat" and
-//      "ssh.rez" are later found; anything else leaves the current
-//      directory where it was, and file_name as it was unless a name was
-//      handed on.
+//      "ssh.rez" are later found (a folder that cannot be entered ends the
+//      run with the error an open there would give); anything else leaves
+//      the current directory where it was, and file_name as it was unless
+//      a name was handed on.
 
 #include "input/file_chooser.hpp"
 
 #include "input/chooser_dialog.hpp"
 #include "io/environment.hpp"
+#include "io/error_report.hpp"
 #include "io/file_names.hpp"
 #include "io/run_ending.hpp"
+#include "io/units.hpp"
 #include "platform/file_dialog.hpp"
 #include "platform/folders.hpp"
 #include "platform/terminal.hpp"
@@ -92,12 +95,21 @@ ChooserOutcome run_scripted_chooser(const std::string &folder) {
     return {};
   if (read == LineRead::too_long)
     return {false, join_path(folder, line), {}};
-  const std::string_view typed = trim_typed_line(line);
+  // A NUL ends the name, as it ends a name for every call of the system.
+  std::string_view typed(line);
+  typed = trim_typed_line(typed.substr(0, typed.find('\0')));
   if (typed.empty())
     return {};
   const TypedName named = resolve_typed_name(folder, typed);
   if (named.kind == TypedNameKind::file)
     return {true, named.path, named.folder};
+  // A pattern that is the name of an existing file (on POSIX systems "*"
+  // and "?" may be part of a name) is that file: chosen like any other.
+  if (named.kind == TypedNameKind::pattern) {
+    const std::string file = join_path(named.folder, named.pattern);
+    if (names_a_file(file) && fits_file_name(file))
+      return {true, file, named.folder};
+  }
   return {false, named.path, {}};
 }
 
@@ -124,10 +136,14 @@ ChooserOutcome chosen_path_outcome(const std::string &path) {
     return {};
   const std::size_t slash = after - 1;
   const std::size_t root = path_root_length(path);
+  const std::string part =
+      slash < root ? path.substr(0, root) : path.substr(0, slash);
   std::string folder;
-  if (real_folder(slash < root ? path.substr(0, root) : path.substr(0, slash),
-                  folder) != TypedNameKind::folder)
-    return {};
+  // A folder without a real path (gone meanwhile, or its real path too
+  // long): the path as the dialog gave it, in its folder as written; the
+  // folder is entered or the run ends naming the path.
+  if (real_folder(part, folder) != TypedNameKind::folder)
+    return {true, path, part};
   return {true, join_path(folder, std::string_view(path).substr(slash + 1)),
           folder};
 }
@@ -236,13 +252,26 @@ int choose_data_file(const char *dialog_title, char *file_name) {
     std::memcpy(file_name, outcome.path.data(), kept);
     file_name[kept] = '\0';
   }
-  // The path is absolute, so when its folder cannot be entered the choice
-  // stands and "ssh.dat" and "ssh.rez" are looked for where the run started.
-  if (chosen && change_directory(outcome.folder))
-    release_directory(start);
-  else
+  // The folder of the chosen file becomes the current directory, where
+  // "ssh.dat" is read and "ssh.rez" written. When it cannot be entered,
+  // the run ends here, with the error an open of the chosen file there
+  // would give, before anything is read or written: files of two folders
+  // never meet in one run.
+  if (!chosen) {
     return_to_directory(start);
-  return chosen ? 1 : 0;
+    return 0;
+  }
+  const OpenFailure refused = enter_folder(outcome.folder);
+  release_directory(start);
+  if (refused != OpenFailure::none) {
+    UnitRecord unit;
+    unit.number = kDataUnit;
+    unit.file_name = outcome.path;
+    raise_io_error(unit, outcome.path.size() > kMaxFileName
+                             ? kErrorFileName
+                             : open_error_number(refused));
+  }
+  return 1;
 }
 
 } // namespace sshsum

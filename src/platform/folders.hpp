@@ -4,6 +4,8 @@
 // path is a folder, real paths, the names a folder holds, wildcard
 // matching, and standard input for the scripted choice.
 
+#include "platform/files.hpp"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -16,6 +18,9 @@ bool current_directory(std::string &folder);
 
 // Makes `folder` the current directory; false when that is refused.
 bool change_directory(const std::string &folder);
+// The same, with the reason of a refusal as an open of a file in that
+// folder would give it (OpenFailure::none when the folder is entered).
+OpenFailure enter_folder(const std::string &folder);
 
 // A hold on the current directory of one moment, to come back to it even
 // when its path has changed meanwhile (on Windows, where a folder cannot be
@@ -46,6 +51,8 @@ std::size_t path_root_length(std::string_view path);
 // True when `path` names an existing folder (a link counts as what it
 // points to).
 bool is_folder(const std::string &path);
+// True when `path` names something that exists and is not a folder.
+bool names_a_file(const std::string &path);
 
 enum class RealPathResult { found, missing, too_long };
 

@@ -547,6 +547,60 @@ TEST_F(Reliability, ErrorReportsNeverLandInTheRunsOwnFiles) {
   }
 }
 
+// The folder written to is the folder of the file read: however the file
+// is chosen, the current directory becomes its folder before anything is
+// written, so "ssh.dat" and "ssh.rez" are those of that folder, not of the
+// starting folder, which holds an "ssh.dat" of its own (that is, other
+// values) and an "ssh.rez" of someone else. When the folder cannot be
+// entered, the run ends there with the error an open of the chosen file
+// gives (9 for a folder refused), naming it, and writes nothing.
+TEST_F(Reliability, TheFolderWrittenToIsTheFolderOfTheFileRead) {
+  const fs::path dat = root / "Dat";
+  fs::copy_file(dat / "ssh.dat", dat / "a*.dat");
+  spill(root / "ssh.dat", slurp(kFixture.parent_path() /
+                                "largest_values/tree/Dat/ssh.dat"));
+  const std::string someone_elses = "someone else's ssh.rez\r\n";
+  struct Case {
+    const char *way;
+    std::string typed;
+    fs::path chosen;
+  };
+  const Case cases[] = {
+      {"a typed name", "ssh\n", dat / "ssh.dat"},
+      {"a pattern that names an existing file", "a*.dat\n", dat / "a*.dat"},
+      {"an absolute path", (dat / "ssh.dat").string() + "\n",
+       dat / "ssh.dat"},
+  };
+  for (const Case &c : cases) {
+    for (const bool enterable : {true, false}) {
+      SCOPED_TRACE(std::string(c.way) +
+                   (enterable ? "" : ", the folder cannot be entered"));
+      fs::remove(rez);
+      spill(root / "ssh.rez", someone_elses);
+      ProgramOptions o = options(c.typed);
+      if (!enterable) {
+        o.preload = SSHSUM_WRITE_FAULT_SHIM;
+        o.environment = {{"SSHSUM_FAULT_FILE", "Dat"},
+                         {"SSHSUM_FAULT_KIND", "chdir"}};
+      }
+      const ProgramResult r = run_program(o);
+      EXPECT_EQ(slurp(root / "ssh.rez"), someone_elses);
+      if (enterable) {
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+        EXPECT_EQ(r.out, console);
+        EXPECT_EQ(slurp(rez), report);
+      } else {
+        EXPECT_EQ(r.exit_status, 9);
+        EXPECT_EQ(first_line_without_end(r.err),
+                  severe(9, "permission to access file denied, unit 2, file " +
+                                c.chosen.string()));
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(fs::exists(rez));
+      }
+    }
+  }
+}
+
 // A FIFO as the data file: the run holds only its reading end, so the end
 // of the writer's data is the end of the file.
 TEST_F(Reliability, AFifoAsDataFileEndsWhenItsWriterCloses) {

@@ -15,6 +15,8 @@
  *     pause   before the write, the file SSHSUM_FAULT_SIGNAL is created;
  *             the write goes on once someone has removed it
  *     pause-cut  the same before the k-th ftruncate() of the file
+ *     chdir   chdir() to a folder whose last component is the file's name
+ *             fails with EACCES (a folder that cannot be entered)
  * Only write() and ftruncate() are touched: putting old bytes back with
  * pwrite() and cutting back still work, as they do on a real full disk,
  * where overwriting bytes a file already has needs no new room.
@@ -110,4 +112,18 @@ int ftruncate(int fd, off_t length) {
       wait_until_released();
   }
   return real_ftruncate(fd, length);
+}
+
+int chdir(const char *path) {
+  static int (*real_chdir)(const char *);
+  if (real_chdir == NULL)
+    real_chdir = (int (*)(const char *))dlsym(RTLD_NEXT, "chdir");
+  const char *wanted = getenv("SSHSUM_FAULT_FILE");
+  const char *slash = strrchr(path, '/');
+  if (kind_is("chdir") && wanted != NULL &&
+      strcmp(slash ? slash + 1 : path, wanted) == 0) {
+    errno = EACCES;
+    return -1;
+  }
+  return real_chdir(path);
 }

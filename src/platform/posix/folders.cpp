@@ -1,4 +1,5 @@
 #include "platform/folders.hpp"
+#include "platform/posix/paths.hpp"
 #include "platform/posix/waiting.hpp"
 
 #include <cerrno>
@@ -25,7 +26,12 @@ bool current_directory(std::string &folder) {
 }
 
 bool change_directory(const std::string &folder) {
-  return ::chdir(folder.c_str()) == 0;
+  return enter_folder(folder) == OpenFailure::none;
+}
+
+OpenFailure enter_folder(const std::string &folder) {
+  return ::chdir(folder.c_str()) == 0 ? OpenFailure::none
+                                      : open_failure_of(errno);
 }
 
 SavedDirectory save_current_directory() {
@@ -58,6 +64,11 @@ std::size_t path_root_length(std::string_view path) {
 bool is_folder(const std::string &path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool names_a_file(const std::string &path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 RealPathResult real_path(const std::string &path, std::string &real) {

@@ -26,6 +26,7 @@
 // writes every line feed as carriage return and line feed; a file or a pipe
 // gets the bytes unchanged from WriteFile.
 #include "platform/files.hpp"
+#include "platform/win32/open_failure.hpp"
 
 #include <windows.h>
 
@@ -37,22 +38,6 @@
 #include <set>
 
 namespace sshsum {
-
-namespace {
-
-HANDLE handle_of(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
-
-FileHandle file_of(HANDLE handle) {
-  return reinterpret_cast<FileHandle>(handle);
-}
-
-// The longest old end of a file that store_whole keeps in memory to put
-// back after a failed write that follows a cut.
-constexpr LONGLONG kMaxKeptEnd = LONGLONG{64} << 20;
-
-// Standard output when it is a character device: its records go through
-// descriptor 1 of the C library.
-std::atomic<FileHandle> console_output{kNoFile};
 
 OpenFailure open_failure_of(DWORD error) {
   switch (error) {
@@ -73,6 +58,22 @@ OpenFailure open_failure_of(DWORD error) {
     return OpenFailure::other;
   }
 }
+
+namespace {
+
+HANDLE handle_of(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+
+FileHandle file_of(HANDLE handle) {
+  return reinterpret_cast<FileHandle>(handle);
+}
+
+// The longest old end of a file that store_whole keeps in memory to put
+// back after a failed write that follows a cut.
+constexpr LONGLONG kMaxKeptEnd = LONGLONG{64} << 20;
+
+// Standard output when it is a character device: its records go through
+// descriptor 1 of the C library.
+std::atomic<FileHandle> console_output{kNoFile};
 
 OpenedFile failed_open(DWORD error) {
   OpenedFile failed;

@@ -2,6 +2,7 @@
 // and standard input, with the Win32 calls. Names are the system's ANSI
 // names, byte for byte.
 #include "platform/folders.hpp"
+#include "platform/win32/open_failure.hpp"
 
 #include <windows.h>
 
@@ -91,7 +92,13 @@ bool current_directory(std::string &folder) {
 }
 
 bool change_directory(const std::string &folder) {
-  return SetCurrentDirectoryA(folder.c_str()) != 0;
+  return enter_folder(folder) == OpenFailure::none;
+}
+
+OpenFailure enter_folder(const std::string &folder) {
+  return SetCurrentDirectoryA(folder.c_str()) != 0
+             ? OpenFailure::none
+             : open_failure_of(GetLastError());
 }
 
 SavedDirectory save_current_directory() {
@@ -140,6 +147,12 @@ bool is_folder(const std::string &path) {
   const DWORD attributes = attributes_of(path);
   return attributes != INVALID_FILE_ATTRIBUTES &&
          (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool names_a_file(const std::string &path) {
+  const DWORD attributes = attributes_of(path);
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 RealPathResult real_path(const std::string &path, std::string &real) {
