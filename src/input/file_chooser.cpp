@@ -126,14 +126,14 @@ DialogKind requested_dialog() {
   return DialogKind::automatic;
 }
 
-// The outcome for a path the desktop's dialog returned: the file in the
-// real path of its folder, which must exist.
-ChooserOutcome chosen_path_outcome(const std::string &path) {
+} // namespace
+
+ChooserOutcome dialog_path_outcome(const std::string &path) {
   std::size_t after = path.size(); // one past the last separator
   while (after > 0 && !is_path_separator(path[after - 1]))
     --after;
   if (after == 0 || after == path.size())
-    return {};
+    return {false, path, {}}; // no file name: the open refuses it by name
   const std::size_t slash = after - 1;
   const std::size_t root = path_root_length(path);
   const std::string part =
@@ -148,6 +148,8 @@ ChooserOutcome chosen_path_outcome(const std::string &path) {
           folder};
 }
 
+namespace {
+
 // The desktop's dialog; nothing when it is unavailable.
 std::optional<ChooserOutcome> run_desktop_dialog(std::string_view title,
                                                  const std::string &folder) {
@@ -160,7 +162,7 @@ std::optional<ChooserOutcome> run_desktop_dialog(std::string_view title,
       show_file_open_dialog({title, filters, folder, extension, "Dat"});
   switch (result.status) {
   case FileDialogStatus::chosen:
-    return chosen_path_outcome(result.path);
+    return dialog_path_outcome(result.path);
   case FileDialogStatus::cancelled:
     return ChooserOutcome{};
   case FileDialogStatus::unavailable:

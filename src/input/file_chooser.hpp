@@ -18,6 +18,7 @@
 // terminal. Whenever the desktop's dialog cannot be shown, the text modes
 // take over.
 
+#include "input/chooser_dialog.hpp"
 #include "input/chooser_names.hpp"
 
 #include <array>
@@ -53,16 +54,28 @@ std::string dialog_title_text(const char *dialog_title);
 // the current directory cannot be read.
 std::string initial_folder();
 
+// What a path returned by the desktop's (or the system's) dialog chooses:
+// the file in the real path of its folder. When that folder has no real
+// path (it is gone, or its real path is too long), the path as the dialog
+// gave it, in its folder as written: still a choice, so that the run
+// either enters that folder or ends with an error that names the path. A
+// path without a file name is handed on, not chosen.
+ChooserOutcome dialog_path_outcome(const std::string &path);
+
 // Runs the chooser with the 80-character `dialog_title` field. On a choice
 // the full path and a NUL are written to the start of the 260-byte
 // `file_name` field (the bytes after the NUL keep their values), the folder
-// of the chosen file becomes the current directory, and the result is 1.
-// On a cancel (no input, an empty line, Ctrl-D) the result is 0 and
-// neither `file_name` nor the current directory changes. A name typed on
-// standard input that cannot be chosen (a folder, a pattern, a missing
-// folder, a path longer than 259 bytes) gives 0 too, but its full path is
-// written to `file_name` with a NUL (a longer path as its first 259 bytes),
-// so that the open refuses it by name: 29, 9, 43 as the open decides.
+// of the chosen file becomes the current directory, and the result is 1;
+// when that folder cannot be entered the run ends with the error an open
+// of the file there gives (29, 9, ...), naming it, before anything is read
+// or written. A typed pattern that is the name of an existing file
+// chooses that file; a NUL ends a typed name. On a cancel (no input, an empty
+// line, Ctrl-D) the result is 0 and neither `file_name` nor the current
+// directory changes. A name typed on standard input that cannot be chosen (a
+// folder, a pattern naming no file, a missing folder, a path longer than 259
+// bytes) gives 0 too, but its full path is written to `file_name` with a NUL (a
+// longer path as its first 259 bytes), so that the open refuses it by name: 29,
+// 9, 43 as the open decides.
 int choose_data_file(const char *dialog_title, char *file_name);
 
 } // namespace sshsum

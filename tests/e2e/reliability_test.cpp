@@ -18,9 +18,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -387,8 +387,7 @@ TEST_F(Reliability, AKillAtAnySystemCallLeavesTheOldReportFileOrWholeRecords) {
     const ProgramResult whole = run_program(traced);
     ASSERT_EQ(whole.exit_status, 0) << whole.err;
     ASSERT_EQ(slurp(rez), report);
-    const std::vector<SystemCall> calls =
-        calls_naming(slurp(trace), "ssh.rez");
+    const std::vector<SystemCall> calls = calls_naming(slurp(trace), "ssh.rez");
     // The open, the cut and the 23 records at least.
     EXPECT_GE(calls.size(), 25u);
     std::size_t left_old = 0, left_records = 0;
@@ -398,8 +397,15 @@ TEST_F(Reliability, AKillAtAnySystemCallLeavesTheOldReportFileOrWholeRecords) {
       SCOPED_TRACE("killed entering " + at);
       spill(rez, old);
       ProgramOptions killed = options();
-      killed.wrapper = {strace, "-f", "-qq", "-o", "/dev/null",
-                        "-e",   "trace=" + call.name, "-e", "inject=" + at};
+      killed.wrapper = {strace,
+                        "-f",
+                        "-qq",
+                        "-o",
+                        "/dev/null",
+                        "-e",
+                        "trace=" + call.name,
+                        "-e",
+                        "inject=" + at};
       const ProgramResult r = run_program(killed);
       EXPECT_EQ(r.signal, SIGKILL) << "not killed: status " << r.exit_status;
       const std::string left = slurp(rez);
@@ -447,18 +453,18 @@ TEST_F(Reliability, TheReportNeverOverwritesAFileTheRunReads) {
     fs::path named;
   };
   const Case cases[] = {
-      {"ssh.rez a symbolic link to ssh.dat", Make::symlink, "ssh.dat",
-       "ssh\n", "", 1, rez},
-      {"ssh.rez a hard link to ssh.dat", Make::hardlink, "ssh.dat", "ssh\n",
+      {"ssh.rez a symbolic link to ssh.dat", Make::symlink, "ssh.dat", "ssh\n",
        "", 1, rez},
-      {"ssh.rez a symbolic link to the chosen file", Make::symlink,
-       "other.dat", "other\n", "", 1, rez},
+      {"ssh.rez a hard link to ssh.dat", Make::hardlink, "ssh.dat", "ssh\n", "",
+       1, rez},
+      {"ssh.rez a symbolic link to the chosen file", Make::symlink, "other.dat",
+       "other\n", "", 1, rez},
       {"ssh.rez a hard link to the chosen file", Make::hardlink, "other.dat",
        "other\n", "", 1, rez},
       {"a data file named ssh.rez chosen", Make::data_named_rez, "",
        "ssh.rez\n", "", 1, rez},
-      {"FOR_PRINT naming ssh.dat", Make::nothing, "", "other\n", "ssh.dat",
-       -1, dat},
+      {"FOR_PRINT naming ssh.dat", Make::nothing, "", "other\n", "ssh.dat", -1,
+       dat},
       {"FOR_PRINT naming the chosen file", Make::nothing, "", "other\n",
        "other.dat", -1, other},
   };
@@ -557,8 +563,8 @@ TEST_F(Reliability, ErrorReportsNeverLandInTheRunsOwnFiles) {
 TEST_F(Reliability, TheFolderWrittenToIsTheFolderOfTheFileRead) {
   const fs::path dat = root / "Dat";
   fs::copy_file(dat / "ssh.dat", dat / "a*.dat");
-  spill(root / "ssh.dat", slurp(kFixture.parent_path() /
-                                "largest_values/tree/Dat/ssh.dat"));
+  spill(root / "ssh.dat",
+        slurp(kFixture.parent_path() / "largest_values/tree/Dat/ssh.dat"));
   const std::string someone_elses = "someone else's ssh.rez\r\n";
   struct Case {
     const char *way;
@@ -568,8 +574,7 @@ TEST_F(Reliability, TheFolderWrittenToIsTheFolderOfTheFileRead) {
   const Case cases[] = {
       {"a typed name", "ssh\n", dat / "ssh.dat"},
       {"a pattern that names an existing file", "a*.dat\n", dat / "a*.dat"},
-      {"an absolute path", (dat / "ssh.dat").string() + "\n",
-       dat / "ssh.dat"},
+      {"an absolute path", (dat / "ssh.dat").string() + "\n", dat / "ssh.dat"},
   };
   for (const Case &c : cases) {
     for (const bool enterable : {true, false}) {

@@ -117,7 +117,7 @@ TEST_F(ChooserScripted, OnlyNoNameCancels) {
       "",                        // no input at all
       "\n",                      // an empty line
       "  \t\r\n",                // blanks only
-      std::string("ss\0h\n", 5), // a NUL inside: no name that can be given
+      std::string(" \0h\n", 4),  // nothing before a NUL
   };
   for (const std::string &input : cases) {
     SCOPED_TRACE("input \"" + input.substr(0, 40) + "\"");
@@ -148,6 +148,36 @@ TEST_F(ChooserScripted, NamesThatCannotBeChosenAreHandedOnAsTheyAre) {
     EXPECT_EQ(got.result, 0);
     EXPECT_EQ(got.path(), c.path);
     EXPECT_EQ(got.cwd, scratch.root);
+    EXPECT_EQ(got.out + got.err, "");
+  }
+}
+
+// A pattern that is the name of an existing file chooses that file, and
+// its folder becomes the current directory like any choice's. A NUL ends
+// the typed name, as it ends a name for every call of the system: what
+// came before it is the name, chosen or handed on by the usual rules.
+TEST_F(ChooserScripted, APatternNamingAFileChoosesItAndANulEndsTheName) {
+  const std::string dat = scratch.root + "/Dat";
+  std::ofstream(dat + "/a*.dat") << "1\n";
+  struct Case {
+    std::string input;
+    int result;
+    std::string path, cwd;
+  };
+  const Case cases[] = {
+      {"a*.dat\n", 1, dat + "/a*.dat", dat},
+      {"a*\n", 0, dat + "/a*", scratch.root}, // names no file: a pattern
+      {std::string("a.dat\0junk\n", 11), 1, dat + "/a.dat", dat},
+      // A missing file is a choice too; its open names it (29).
+      {std::string("ss\0h\n", 5), 1, dat + "/ss.dat", dat},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE("input \"" + c.input.substr(0, c.input.find('\0')) + "\"");
+    const ChooserResult got = run(c.input);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.result, c.result);
+    EXPECT_EQ(got.path(), c.path);
+    EXPECT_EQ(got.cwd, c.cwd);
     EXPECT_EQ(got.out + got.err, "");
   }
 }

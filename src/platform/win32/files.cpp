@@ -298,9 +298,9 @@ StoreResult store_whole(FileHandle file, std::string_view bytes, bool cut_after,
   if (start < length) {
     const LONGLONG tail = length - start;
     old.resize(static_cast<std::size_t>(
-        cut_after ? std::min<LONGLONG>(tail, kMaxKeptEnd)
-                  : std::min<LONGLONG>(tail,
-                                       static_cast<LONGLONG>(bytes.size()))));
+        cut_after
+            ? std::min<LONGLONG>(tail, kMaxKeptEnd)
+            : std::min<LONGLONG>(tail, static_cast<LONGLONG>(bytes.size()))));
     DWORD got = 0;
     if (!ReadFile(handle, old.data(), static_cast<DWORD>(old.size()), &got,
                   nullptr))
