@@ -12,7 +12,8 @@
 //   empty line cancels.
 //   File name: _
 //
-// A line is one of: an empty line (cancel; Ctrl-D too), ":N" (file type N),
+// A line is one of: an empty line (cancel; Ctrl-D too), ":N" (file type N;
+// ":" with one other character or other digits is said to be no type),
 // a list number (open that folder or choose that file, name as listed), or
 // a name resolved by the typed-name rules (chooser_names.hpp; a backslash
 // takes the next character as it is, as Tab completion quotes): a file is
@@ -164,11 +165,19 @@ ChooserOutcome run_chooser_dialog(const TerminalSession &session,
     if (typed.empty())
       break;
 
-    if (typed.size() == 2 && typed[0] == ':' && typed[1] >= '1' &&
-        typed[1] < static_cast<char>('1' + kDataFileTypes.size())) {
-      state.file_type = static_cast<std::size_t>(typed[1] - '1');
-      state.custom_pattern.clear();
-      show = true;
+    // ":" and one character, or ":" and digits, asks for a file type.
+    if (typed.size() >= 2 && typed[0] == ':' &&
+        (typed.size() == 2 || is_number(typed.substr(1)))) {
+      if (typed.size() == 2 && typed[1] >= '1' &&
+          typed[1] < static_cast<char>('1' + kDataFileTypes.size())) {
+        state.file_type = static_cast<std::size_t>(typed[1] - '1');
+        state.custom_pattern.clear();
+        show = true;
+      } else {
+        say(state, "There is no file type " + printable(typed) +
+                       "; the types are :1 to :" +
+                       std::to_string(kDataFileTypes.size()) + ".");
+      }
       continue;
     }
 

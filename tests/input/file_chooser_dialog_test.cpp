@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fstream>
 #include <string>
 
 namespace sshsum::chooser_test {
@@ -155,6 +156,38 @@ TEST_F(ChooserDialog, FileTypesChangeTheListAndListedNamesAreTakenAsTheyAre) {
       << child.screen;
   child.send("6\r"); // no extension added to a listed name
   expect_choice(scratch.root + "/Dat/README", scratch.root + "/Dat");
+}
+
+// Tab before a prefix whose only completion is not valid in the user's
+// character set (a Latin-1 name under UTF-8) cannot complete: the bell
+// rings and the typed text stays as it was.
+TEST_F(ChooserDialog, TabThatCannotCompleteKeepsTheTypedText) {
+  std::ofstream(scratch.root + "/Dat/caf\xe9.dat") << "1\n";
+  const std::string root = scratch.root;
+  child.start(true, "", [root](int report_fd) {
+    setenv("LC_ALL", "C.UTF-8", 1);
+    call_chooser_and_report(root, kFill, report_fd);
+  });
+  ASSERT_TRUE(child.expect_prompt()) << child.screen;
+  child.send("caf\t");
+  ASSERT_TRUE(child.expect("\a")) << child.screen;
+  child.send("x\r");
+  expect_choice(scratch.root + "/Dat/cafx.dat", scratch.root + "/Dat");
+}
+
+// ":" and a character that is no file type is said, and the prompt comes
+// again; it is not taken as a file name.
+TEST_F(ChooserDialog, AFileTypeThatIsNotThereIsSaid) {
+  ASSERT_NO_FATAL_FAILURE(open_dialog());
+  for (const char *typed : {":5", ":0", ":x"}) {
+    ASSERT_NO_FATAL_FAILURE(type_line(typed));
+    EXPECT_NE(shown.find("There is no file type " + std::string(typed) +
+                         "; the types are :1 to :4.\r\n"),
+              std::string::npos)
+        << shown;
+  }
+  child.send("a\r");
+  expect_choice(scratch.root + "/Dat/a.dat", scratch.root + "/Dat");
 }
 
 TEST_F(ChooserDialog, MistakesAreSaidAndThePromptComesAgain) {

@@ -114,10 +114,10 @@ TEST_F(ChooserScripted, StartsInHomeWhenTheCurrentDirectoryIsGone) {
 
 TEST_F(ChooserScripted, OnlyNoNameCancels) {
   const std::string cases[] = {
-      "",                        // no input at all
-      "\n",                      // an empty line
-      "  \t\r\n",                // blanks only
-      std::string(" \0h\n", 4),  // nothing before a NUL
+      "",                       // no input at all
+      "\n",                     // an empty line
+      "  \t\r\n",               // blanks only
+      std::string(" \0h\n", 4), // nothing before a NUL
   };
   for (const std::string &input : cases) {
     SCOPED_TRACE("input \"" + input.substr(0, 40) + "\"");

@@ -5,8 +5,9 @@
 // for the library only then. The build needs its header only.
 //
 // With libedit: emacs key bindings, a history of the lines typed in this
-// dialog (Up/Down), and Tab bound to libedit's own file-name completion,
-// which completes against the current directory (the dialog keeps the
+// dialog (Up/Down), and Tab bound to libedit's own file-name completion
+// (the typed text kept when a name cannot be completed), which completes
+// against the current directory (the dialog keeps the
 // current directory at the folder it shows). EL_SIGNAL stays 0: the run's
 // signal thread owns SIGINT, SIGQUIT and SIGHUP. Characters are decoded in
 // the user's LC_CTYPE (set for this thread only, so the rest of the run
@@ -20,9 +21,11 @@
 #include "platform/line_editor.hpp"
 
 #include <clocale>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <locale.h>
+#include <string>
 
 #ifdef SSHSUM_HAVE_LIBEDIT
 #include <dlfcn.h>
@@ -47,6 +50,10 @@ struct EditFunctions {
   decltype(&::history_init) history_init = nullptr;
   decltype(&::history_end) history_end = nullptr;
   decltype(&::history) history = nullptr;
+  decltype(&::el_wline) el_wline = nullptr;
+  decltype(&::el_cursor) el_cursor = nullptr;
+  decltype(&::el_deletestr) el_deletestr = nullptr;
+  decltype(&::el_winsertstr) el_winsertstr = nullptr;
   // The file-name completion command: exported by the library, declared
   // only in some versions of its header.
   unsigned char (*fn_complete)(EditLine *, int) = nullptr;
@@ -78,6 +85,10 @@ const EditFunctions *edit_functions() {
         find_function(library, "history_init", f.history_init) &&
         find_function(library, "history_end", f.history_end) &&
         find_function(library, "history", f.history) &&
+        find_function(library, "el_wline", f.el_wline) &&
+        find_function(library, "el_cursor", f.el_cursor) &&
+        find_function(library, "el_deletestr", f.el_deletestr) &&
+        find_function(library, "el_winsertstr", f.el_winsertstr) &&
         find_function(library, "_el_fn_complete", f.fn_complete);
     if (!complete) {
       dlclose(library);
@@ -112,6 +123,28 @@ char *prompt_of(EditLine *editor) {
   return const_cast<char *>(static_cast<LineEditor *>(data)->prompt.c_str());
 }
 
+// Tab: the library's file-name completion, which takes the word typed away
+// before it puts the completion in its place. A completion that cannot be
+// put in (a name that is not valid in the user's character set) would
+// leave the word gone: the typed text is put back, and the bell rings.
+unsigned char complete_keeping_typed_text(EditLine *el, int key) {
+  const EditFunctions *f = edit_functions();
+  const LineInfoW *line = f->el_wline(el);
+  const std::wstring typed(line->buffer, line->lastchar);
+  const auto cursor = line->cursor - line->buffer;
+  const unsigned char done = f->fn_complete(el, key);
+  line = f->el_wline(el);
+  if (line->lastchar - line->buffer >=
+      static_cast<std::ptrdiff_t>(typed.size()))
+    return done;
+  f->el_cursor(el, static_cast<int>(line->lastchar - line->cursor));
+  f->el_deletestr(el, static_cast<int>(line->lastchar - line->buffer));
+  f->el_winsertstr(el, typed.c_str());
+  line = f->el_wline(el);
+  f->el_cursor(el, static_cast<int>(cursor - (line->cursor - line->buffer)));
+  return CC_REFRESH_BEEP;
+}
+
 // Sets up libedit on the session; false when it cannot start.
 bool start_edit_library(LineEditor &state) {
   const EditFunctions *f = state.edit;
@@ -127,7 +160,7 @@ bool start_edit_library(LineEditor &state) {
   // The wide form keeps pointers to these literals; the narrow one copies
   // the name and help text and never frees the copies.
   f->el_wset(el, EL_ADDFN, L"sshsum-complete", L"Complete a file name",
-             f->fn_complete);
+             complete_keeping_typed_text);
   f->el_set(el, EL_BIND, "^I", "sshsum-complete", nullptr);
   state.history = f->history_init();
   if (state.history) {
