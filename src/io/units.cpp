@@ -113,6 +113,7 @@ UnitRecord connect_console() {
     console.read_only = writes_refused(file);
     console.disk_file = file.disk_file;
     console.truncate_on_first_write = file.disk_file;
+    console.created = file.created;
   } else {
     const OpenedFile output = standard_output();
     console.file_name = kConsoleName;
@@ -194,6 +195,7 @@ UnitRecord &open_unit(int number, const char *name, std::size_t length,
   unit.read_only = read_only;
   unit.disk_file = file.disk_file;
   unit.truncate_on_first_write = file.disk_file;
+  unit.created = file.created;
   unit.terminator = record_terminator(number);
   unit.connected = true;
   return unit;
@@ -259,8 +261,10 @@ void write_record(int number, const char *bytes, std::size_t length) {
                            own ? &unit.store : nullptr);
       std::lock_guard<std::mutex> guard(table_lock());
       UnitRecord &entry = table()[number];
-      if (entry.connected && entry.handle == unit.handle)
+      if (entry.connected && entry.handle == unit.handle) {
         entry.store = unit.store;
+        entry.written = entry.written || stored != StoreResult::restored;
+      }
     }
     if (stored != StoreResult::stored)
       raise_io_error(unit, kErrorWrite);
@@ -322,8 +326,12 @@ void close_open_units(bool report_failures) {
   for (auto &[number, unit] : table()) {
     if (!unit.connected)
       continue;
-    if (!holds_standard_output(unit))
-      (void)close_file(unit.handle);
+    if (!holds_standard_output(unit)) {
+      if (unit.created && !unit.written)
+        (void)close_and_remove_if_empty(unit.handle, unit.file_name);
+      else
+        (void)close_file(unit.handle);
+    }
     unit.connected = false;
   }
 }

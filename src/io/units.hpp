@@ -32,6 +32,10 @@ struct UnitRecord {
   // run wrote. Pipes and devices are never cut.
   bool truncate_on_first_write = false;
   bool connected = false;
+  // The open created the file, and no record has reached it yet: a run
+  // that ends early removes it again (see close_open_units).
+  bool created = false;
+  bool written = false;
   // What the writes of a disk file opened by the unit know of it (standard
   // output, which the process shares, is asked each time).
   StoreCursor store;
@@ -97,6 +101,9 @@ const UnitRecord *find_unit(int number);
 // thread is writing to a disk file is let finish first (up to a second) and
 // no record starts after it, and when another thread is inside the unit
 // table the closing is skipped: every record is already with the system.
+// Without it, a file that a unit created and never wrote is removed as it
+// is closed: a run that ends before its first record leaves no empty
+// "ssh.rez" (or FOR_PRINT file) behind.
 void close_open_units(bool report_failures);
 
 } // namespace sshsum

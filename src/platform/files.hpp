@@ -42,6 +42,7 @@ struct OpenedFile {
   int system_error = 0;   // the system's own code of the failure
   bool read_only = false; // opened for reading only: writes are refused
   bool disk_file = false; // a regular file
+  bool created = false;   // this open created the file
 };
 
 // The direction a file that is not a disk file (a pipe, a FIFO, a device)
@@ -152,6 +153,11 @@ StoreResult store_whole(FileHandle file, std::string_view bytes, bool cut_after,
 // Closes the file. False when the system reports a failure (the handle is
 // released all the same).
 bool close_file(FileHandle file);
+
+// Closes `file`, a disk file this process created at `path`, and removes
+// it when `path` still names that file and it is empty (nothing was ever
+// written to it). False when the close fails.
+bool close_and_remove_if_empty(FileHandle file, const std::string &path);
 
 // Writes `bytes` to standard error as they are, as one whole when it is a
 // disk file (see store_whole); failures are passed over.

@@ -131,6 +131,51 @@ TEST_F(Reliability, ClosedStandardDescriptorsAreNeverTakenByFiles) {
             severe(29, "file not found, unit 2, file "));
 }
 
+// A run that ends before anything reached a file it created removes that
+// file: no empty "ssh.rez" (or FOR_PRINT file) is left where there was
+// none. Standard output closed (38 at the console's first record), or the
+// first record refused by a full disk.
+TEST_F(Reliability, AFileTheRunCreatedAndNeverWroteIsRemoved) {
+  if (!std::string(SSHSUM_EMULATOR).empty())
+    GTEST_SKIP() << "the emulator's own files take the closed descriptors";
+  const fs::path print = root / "Dat/print.txt";
+  struct Case {
+    const char *what;
+    bool close_output;
+    std::string full_disk_file; // the file whose first write fails
+    bool for_print;
+    int unit;
+    std::string named;
+  };
+  const Case cases[] = {
+      {"standard output closed", true, "", false, -1, "CONOUT$"},
+      {"ssh.rez on a full disk", false, "ssh.rez", false, 1, rez.string()},
+      {"the FOR_PRINT file on a full disk", false, "print.txt", true, -1,
+       print.string()},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(rez);
+    ProgramOptions o = options();
+    o.close_output = c.close_output;
+    if (!c.full_disk_file.empty()) {
+      o.preload = SSHSUM_WRITE_FAULT_SHIM;
+      o.environment = {{"SSHSUM_FAULT_FILE", c.full_disk_file},
+                       {"SSHSUM_FAULT_AT", "1"},
+                       {"SSHSUM_FAULT_KIND", "enospc"}};
+    }
+    if (c.for_print)
+      o.environment.emplace_back("FOR_PRINT", print.string());
+    const ProgramResult r = run_program(o);
+    EXPECT_EQ(r.exit_status, 38);
+    EXPECT_EQ(first_line_without_end(r.err),
+              severe(38, "error during write, unit " + std::to_string(c.unit) +
+                             ", file " + c.named));
+    EXPECT_FALSE(fs::exists(rez));
+    EXPECT_FALSE(fs::exists(print));
+  }
+}
+
 // A write beyond the file-size limit fails like a write to a full disk:
 // 38, and the report file keeps the whole records that fitted.
 TEST_F(Reliability, FileSizeLimitIsAWriteError) {
@@ -339,12 +384,14 @@ std::vector<SystemCall> calls_naming(const std::string &trace,
   std::vector<SystemCall> found;
   std::map<std::pair<std::string, std::string>, int> seen; // (tid, name)
   for (const std::string &line : lines_of(trace)) {
+    // "TID", blanks that pad it to five columns, then the call.
     const std::size_t blank = line.find(' ');
-    const std::size_t paren = line.find('(', blank);
-    if (blank == std::string::npos || paren == std::string::npos ||
-        line.compare(blank + 1, 4, "<...") == 0)
+    const std::size_t call = line.find_first_not_of(' ', blank);
+    const std::size_t paren = line.find('(', call);
+    if (call == std::string::npos || paren == std::string::npos ||
+        line.compare(call, 4, "<...") == 0)
       continue; // a resumed call, a signal or an exit
-    const std::string name = line.substr(blank + 1, paren - blank - 1);
+    const std::string name = line.substr(call, paren - call);
     if (name.empty() || name.find_first_of(" +-") != std::string::npos)
       continue;
     const int occurrence = ++seen[{line.substr(0, blank), name}];

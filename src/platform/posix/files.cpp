@@ -165,7 +165,16 @@ OpenedFile open_one_way(const char *path, FileDirection direction) {
 // for reading only. See open_file for the sharing.
 OpenedFile open_shared(const char *path, int flags, FileDirection direction,
                        bool read_only_fallback) {
-  int fd = open_retrying(path, flags);
+  // A missing file is created exclusively, so that the run knows it made
+  // it (a link to a missing file is followed as before).
+  bool created = false;
+  int fd = open_retrying(path, flags & ~O_CREAT);
+  if (fd < 0 && errno == ENOENT && (flags & O_CREAT) != 0) {
+    fd = open_retrying(path, flags | O_EXCL);
+    created = fd >= 0;
+    if (fd < 0 && errno == EEXIST)
+      fd = open_retrying(path, flags);
+  }
   bool read_only = false;
   if (fd < 0 && read_only_fallback && access_refused(errno)) {
     fd = open_retrying(path, O_RDONLY | (flags & O_CREAT));
@@ -198,6 +207,7 @@ OpenedFile open_shared(const char *path, int flags, FileDirection direction,
   file.handle = fd;
   file.read_only = read_only;
   file.disk_file = true;
+  file.created = created;
   return file;
 }
 
@@ -289,6 +299,17 @@ long read_file(FileHandle file, char *buffer, std::size_t capacity) {
 bool close_file(FileHandle file) {
   // On Linux the descriptor is released even when close reports EINTR.
   return ::close(static_cast<int>(file)) == 0 || errno == EINTR;
+}
+
+bool close_and_remove_if_empty(FileHandle file, const std::string &path) {
+  struct stat open_file {
+  }, named{};
+  if (::fstat(static_cast<int>(file), &open_file) == 0 &&
+      S_ISREG(open_file.st_mode) && open_file.st_size == 0 &&
+      ::stat(path.c_str(), &named) == 0 && named.st_dev == open_file.st_dev &&
+      named.st_ino == open_file.st_ino)
+    (void)::unlink(path.c_str());
+  return close_file(file);
 }
 
 void write_standard_error(std::string_view bytes) {

@@ -82,11 +82,16 @@ OpenedFile failed_open(DWORD error) {
   return failed;
 }
 
-OpenedFile opened(HANDLE handle, bool read_only) {
+// A handle CreateFileA has just given: with OPEN_ALWAYS, the last error
+// says whether the file was there (ERROR_ALREADY_EXISTS) or was created.
+OpenedFile opened(HANDLE handle, bool read_only, DWORD disposition) {
+  const bool created =
+      disposition == OPEN_ALWAYS && GetLastError() != ERROR_ALREADY_EXISTS;
   OpenedFile file;
   file.handle = file_of(handle);
   file.read_only = read_only;
   file.disk_file = GetFileType(handle) == FILE_TYPE_DISK;
+  file.created = created;
   return file;
 }
 
@@ -158,7 +163,7 @@ OpenedFile open_file(const std::string &path, bool create, FileDirection) {
   HANDLE handle = create_file(path, GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ, disposition);
   if (handle != INVALID_HANDLE_VALUE)
-    return opened(handle, false);
+    return opened(handle, false, disposition);
   const DWORD first_error = GetLastError();
   if (first_error == ERROR_ACCESS_DENIED || first_error == ERROR_WRITE_PROTECT)
     handle = create_file(path, GENERIC_READ, FILE_SHARE_READ, disposition);
@@ -168,7 +173,7 @@ OpenedFile open_file(const std::string &path, bool create, FileDirection) {
   else
     return failed_open(first_error);
   if (handle != INVALID_HANDLE_VALUE)
-    return opened(handle, true);
+    return opened(handle, true, disposition);
   return failed_open(GetLastError());
 }
 
@@ -178,7 +183,7 @@ OpenedFile open_file_for_writing(const std::string &path) {
   HANDLE handle = create_file(path, GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ, OPEN_ALWAYS);
   if (handle != INVALID_HANDLE_VALUE)
-    return opened(handle, false);
+    return opened(handle, false, OPEN_ALWAYS);
   const DWORD error = GetLastError();
   if (error != ERROR_SHARING_VIOLATION)
     return failed_open(error);
@@ -186,7 +191,7 @@ OpenedFile open_file_for_writing(const std::string &path) {
                        OPEN_ALWAYS);
   if (handle == INVALID_HANDLE_VALUE)
     return failed_open(GetLastError());
-  return opened(handle, true);
+  return opened(handle, true, OPEN_ALWAYS);
 }
 
 namespace {
@@ -333,6 +338,20 @@ bool close_file(FileHandle file) {
     appending.erase(file);
   }
   return CloseHandle(handle_of(file)) != 0;
+}
+
+bool close_and_remove_if_empty(FileHandle file, const std::string &path) {
+  const HANDLE handle = handle_of(file);
+  LONGLONG size = 0;
+  const bool remove = GetFileType(handle) == FILE_TYPE_DISK &&
+                      file_size(handle, size) && size == 0 &&
+                      identity_of(file).same_file(identity_of_path(path));
+  const bool closed = close_file(file);
+  // The handle has no delete access: the name is removed once it is
+  // closed (nothing else could write the file while it was held).
+  if (remove)
+    (void)DeleteFileA(path.c_str());
+  return closed;
 }
 
 // Opening a file on Windows never takes the place of a standard handle.
