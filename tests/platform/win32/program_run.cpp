@@ -185,6 +185,8 @@ ProgramResult run_sshsum(const ProgramRun &run) {
   }
 
   std::string command = "\"" + windows_path(SSHSUM_EXE) + "\"";
+  if (!run.arguments.empty())
+    command += " " + run.arguments;
   std::string environment = environment_block(run.environment);
   PROCESS_INFORMATION process{};
   const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr,

@@ -42,6 +42,7 @@ enum class OutputTo { file, pipe, closed_pipe };
 
 struct ProgramRun {
   std::string folder;            // the current directory of the program
+  std::string arguments;         // the command line after the program
   std::string input;             // standard input's bytes
   bool input_stays_open = false; // a pipe that never ends (the run waits)
   OutputTo output = OutputTo::file;

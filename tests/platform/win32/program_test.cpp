@@ -120,8 +120,8 @@ TEST(WindowsProgram, DataFileHeldByAWriterIsReadAfterTheSharingRetry) {
 }
 
 // Standard output is a pipe nobody reads: the console unit's first record
-// fails, error 38 on the console unit ("CONOUT$", unit -1), after
-// "ssh.rez" was created.
+// fails, error 38 on the console unit ("CONOUT$", unit -1); the "ssh.rez"
+// the run created is removed again, since nothing reached it.
 TEST(WindowsProgram, FailedConsoleWriteIsError38) {
   Tree tree;
   ProgramRun run = tree.run();
@@ -132,7 +132,7 @@ TEST(WindowsProgram, FailedConsoleWriteIsError38) {
                 r.err, "forrtl: severe (38): error during write, unit -1, "
                        "file CONOUT$"),
             "");
-  EXPECT_EQ(read_file(tree.rez), "");
+  EXPECT_FALSE(file_exists(tree.rez));
 }
 
 // Standard output a pipe that is read: the report's bytes unchanged, as
@@ -220,6 +220,86 @@ TEST(WindowsProgram, TracebackNamesTheModules) {
   const std::string frames = r.err.substr(r.err.find('\n', header) + 1);
   EXPECT_EQ(frames.rfind("sshsum.exe         ", 0), 0u) << frames;
   EXPECT_NE(frames.find("\nkernel32.dll       "), std::string::npos) << frames;
+}
+
+} // namespace
+} // namespace sshsum::test
+
+namespace sshsum::test {
+namespace {
+
+// The report never goes over a file the run reads: "ssh.rez" a hard link
+// to "ssh.dat", FOR_PRINT naming the chosen file, a data file named
+// "ssh.rez" chosen. The output is read-only for the run: 47 at its first
+// record, nothing written or cut.
+TEST(WindowsProgram, TheReportNeverOverwritesAFileTheRunReads) {
+  struct Case {
+    const char *what;
+    bool hard_link, data_named_rez;
+    const char *for_print;
+    std::string typed;
+    int unit;
+  };
+  const Case cases[] = {
+      {"ssh.rez a hard link to ssh.dat", true, false, nullptr, "ssh\n", 1},
+      {"a data file named ssh.rez chosen", false, true, nullptr, "ssh.rez\n",
+       1},
+      {"FOR_PRINT naming the chosen file", false, false, "ssh.dat", "ssh\n",
+       -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Tree tree;
+    const std::string dat = tree.dat + "\\ssh.dat";
+    const std::string data = read_file(dat);
+    if (c.hard_link)
+      ASSERT_TRUE(CreateHardLinkA(tree.rez.c_str(), dat.c_str(), nullptr));
+    if (c.data_named_rez)
+      write_file(tree.rez, data);
+    ProgramRun run = tree.run(c.typed);
+    if (c.for_print)
+      run.environment["FOR_PRINT"] = c.for_print;
+    const ProgramResult r = run_sshsum(run);
+    EXPECT_EQ(r.status, 47u);
+    EXPECT_EQ(first_line(r.err),
+              "forrtl: severe (47): write to READONLY file, unit " +
+                  std::to_string(c.unit) + ", file " +
+                  (c.unit == 1 ? tree.rez : dat));
+    EXPECT_TRUE(read_file(dat) == data) << "ssh.dat changed";
+    if (c.data_named_rez) {
+      EXPECT_TRUE(read_file(tree.rez) == data) << "the data file changed";
+    }
+  }
+}
+
+// FORT0 belongs to the display: with FOR_DISABLE_DIAGNOSTIC_DISPLAY on its
+// file is never created.
+TEST(WindowsProgram, Fort0IsNotCreatedWhenNothingIsDisplayed) {
+  Tree tree;
+  ProgramRun run = tree.run("\n"); // a cancel: 29
+  const std::string fort0 = tree.scratch.file("fort0.txt");
+  run.environment["FORT0"] = fort0;
+  run.environment["FOR_DISABLE_DIAGNOSTIC_DISPLAY"] = "1";
+  const ProgramResult r = run_sshsum(run);
+  EXPECT_EQ(r.status, 29u);
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(file_exists(fort0));
+}
+
+// --help gives the Windows program's own text.
+TEST(WindowsProgram, HelpIsTheWindowsText) {
+  Tree tree;
+  ProgramRun run = tree.run("");
+  run.arguments = "--help";
+  const ProgramResult r = run_sshsum(run);
+  EXPECT_EQ(r.status, 0u);
+  EXPECT_EQ(r.out.rfind("Usage: sshsum.exe [--help | --version]", 0), 0u)
+      << r.out;
+  EXPECT_NE(r.out.find("file-open dialog"), std::string::npos);
+  EXPECT_NE(r.out.find("on: Windows shows none of its own error"),
+            std::string::npos);
+  EXPECT_EQ(r.out.find("Linux"), std::string::npos);
+  EXPECT_EQ(r.out.find("man sshsum"), std::string::npos);
 }
 
 } // namespace
