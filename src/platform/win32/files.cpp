@@ -323,7 +323,13 @@ StoreResult store_whole(FileHandle file, std::string_view bytes, bool cut_after,
   if (write_handle(handle, bytes))
     return StoreResult::stored;
   // 3. Refused: the old bytes back, the old length, the old position; an
-  //    old end that was cut without being kept is not made up.
+  //    old end that was cut without being kept is not made up. (Under
+  //    Wine, a standard handle that Wine made from a Unix parent's
+  //    descriptor has neither name nor inode in its server: setting its
+  //    end of file, reopening it and asking its path are all refused,
+  //    STATUS_OBJECT_TYPE_MISMATCH, so its length cannot come back. On
+  //    Windows, and under Wine for files opened by Windows programs, such
+  //    as cmd's ">>" with GENERIC_WRITE, SetEndOfFile works.)
   const bool back = move_to(handle, start, FILE_BEGIN, nullptr) &&
                     write_handle(handle, old) && kept_whole;
   const bool length_back =
