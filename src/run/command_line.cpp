@@ -16,24 +16,25 @@ namespace {
 #define SSHSUM_DIALOG_LINES                                                    \
   "The data file is chosen first: in the system's file-open dialog when\n"     \
   "standard input is a console (it opens in the folder Dat below the\n"        \
-  "current directory), otherwise by one line read from standard input and\n"  \
-  "taken as the typed name (echo ssh.dat | sshsum.exe). The folder of the\n"  \
-  "chosen file becomes the current directory; ssh.dat there is read a\n"      \
-  "second time, under the 64-bit x87 precision, and ssh.rez is written\n"     \
+  "current directory), otherwise by one line read from standard input and\n"   \
+  "taken as the typed name (echo ssh.dat | sshsum.exe). The folder of the\n"   \
+  "chosen file becomes the current directory; ssh.dat there is read a\n"       \
+  "second time, under the 64-bit x87 precision, and ssh.rez is written\n"      \
   "there.\n"
 #define SSHSUM_NOERROR_DIALOGS_LINE                                            \
-  "  FOR_NOERROR_DIALOGS             on: Windows shows none of its own error\n" \
+  "  FOR_NOERROR_DIALOGS             on: Windows shows none of its own "       \
+  "error\n"                                                                    \
   "                                  boxes\n"
 #define SSHSUM_MANUAL_LINE                                                     \
   "Manual: the README and the manual that come with sshsum.exe.\n"
 #else
 #define SSHSUM_USAGE_LINE "Usage: sshsum [--help | --version]\n"
 #define SSHSUM_DIALOG_LINES                                                    \
-  "The data file is chosen first: in a dialog when standard input is a\n"     \
-  "terminal (it opens in the folder Dat below the current directory),\n"      \
-  "otherwise by one line read from standard input and taken as the typed\n"   \
-  "name (echo ssh.dat | sshsum). The folder of the chosen file becomes the\n" \
-  "current directory; ssh.dat there is read a second time, under the\n"      \
+  "The data file is chosen first: in a dialog when standard input is a\n"      \
+  "terminal (it opens in the folder Dat below the current directory),\n"       \
+  "otherwise by one line read from standard input and taken as the typed\n"    \
+  "name (echo ssh.dat | sshsum). The folder of the chosen file becomes the\n"  \
+  "current directory; ssh.dat there is read a second time, under the\n"        \
   "64-bit x87 precision, and ssh.rez is written there.\n"
 #define SSHSUM_NOERROR_DIALOGS_LINE                                            \
   "  FOR_NOERROR_DIALOGS             accepted; changes nothing on Linux\n"
@@ -41,14 +42,12 @@ namespace {
   "Manual: man sshsum (doc/sshsum.1 in the source tree).\n"
 #endif
 
-constexpr std::string_view kUsage =
-    SSHSUM_USAGE_LINE
+constexpr std::string_view kUsage = SSHSUM_USAGE_LINE
     "\n"
     "Reads a dataset of 64 records of 120 decimal values, sums it in several\n"
     "orders and widths, and writes a 23-line report to standard output and\n"
     "to the file ssh.rez.\n"
-    "\n" SSHSUM_DIALOG_LINES
-    "\n"
+    "\n" SSHSUM_DIALOG_LINES "\n"
     "Options:\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
@@ -61,11 +60,10 @@ constexpr std::string_view kUsage =
     "  FOR_DISABLE_STACK_TRACE         on: error reports without traceback\n"
     "  FOR_DISABLE_DIAGNOSTIC_DISPLAY  on: nothing on standard error\n"
     "  FOR_DIAGNOSTIC_LOG_FILE         file error reports are appended to\n"
-    "  FORT0                           file standard error goes to (appended)\n"
-    SSHSUM_NOERROR_DIALOGS_LINE
-    "\n"
-    "Exit status: 0 after a complete run, the error number after a failure.\n"
-    SSHSUM_MANUAL_LINE;
+    "  FORT0                           file standard error goes to "
+    "(appended)\n" SSHSUM_NOERROR_DIALOGS_LINE "\n"
+    "Exit status: 0 after a complete run, the error number after a "
+    "failure.\n" SSHSUM_MANUAL_LINE;
 
 #undef SSHSUM_USAGE_LINE
 #undef SSHSUM_DIALOG_LINES

@@ -272,6 +272,52 @@ TEST(WindowsProgram, TheReportNeverOverwritesAFileTheRunReads) {
   }
 }
 
+// An error report never lands in a file a unit of the run holds: FORT0 or
+// FOR_DIAGNOSTIC_LOG_FILE naming "ssh.rez" while it is open (the second
+// reading finds no "ssh.dat": 29), or the log naming the data file while
+// it is read (too few values: 24). The share modes refuse the appending
+// open; the report goes to standard error, the status is the error's.
+TEST(WindowsProgram, ErrorReportsNeverLandInTheRunsOwnFiles) {
+  struct Case {
+    const char *variable, *file;
+    DWORD status;
+  };
+  const Case cases[] = {
+      {"FORT0", "ssh.rez", 29},
+      {"FOR_DIAGNOSTIC_LOG_FILE", "ssh.rez", 29},
+      {"FOR_DIAGNOSTIC_LOG_FILE", "x.dat", 24},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.variable) + "=" + c.file);
+    Tree tree;
+    const std::string dat = tree.dat + "\\ssh.dat";
+    const std::string data = tree.dat + "\\x.dat";
+    const std::string values = read_file(dat);
+    const std::string few = values.substr(0, values.find('\n') + 1);
+    if (c.status == 29) {
+      write_file(data, values);
+      ASSERT_TRUE(DeleteFileA(dat.c_str()));
+    } else {
+      write_file(data, few);
+    }
+    ProgramRun run = tree.run("x\n");
+    run.environment[c.variable] = c.file;
+    const ProgramResult r = run_sshsum(run);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(first_line(r.err),
+              c.status == 29
+                  ? "forrtl: severe (29): file not found, unit 2, file " + dat
+                  : "forrtl: severe (24): end-of-file during read, unit 2, "
+                    "file " +
+                        data);
+    if (c.status == 29) {
+      EXPECT_EQ(read_file(tree.rez), extremes_block());
+    } else {
+      EXPECT_TRUE(read_file(data) == few) << "the data file changed";
+    }
+  }
+}
+
 // FORT0 belongs to the display: with FOR_DISABLE_DIAGNOSTIC_DISPLAY on its
 // file is never created.
 TEST(WindowsProgram, Fort0IsNotCreatedWhenNothingIsDisplayed) {
