@@ -252,8 +252,9 @@ TEST(WindowsProgram, TheReportNeverOverwritesAFileTheRunReads) {
     Tree tree;
     const std::string dat = tree.dat + "\\ssh.dat";
     const std::string data = read_file(dat);
-    if (c.hard_link)
+    if (c.hard_link) {
       ASSERT_TRUE(CreateHardLinkA(tree.rez.c_str(), dat.c_str(), nullptr));
+    }
     if (c.data_named_rez)
       write_file(tree.rez, data);
     ProgramRun run = tree.run(c.typed);
