@@ -424,6 +424,10 @@ TEST_F(Reliability, AKillAtAnySystemCallLeavesTheOldReportFileOrWholeRecords) {
              "tests/e2e/fixtures/largest_values/expected_rez")},
       {"an unrelated older file", unrelated}};
   const std::vector<std::string> records = lines_of(report);
+  // A sanitizer's leak check cannot run under a tracer.
+  std::string asan = "detect_leaks=0";
+  if (const char *set = std::getenv("ASAN_OPTIONS"))
+    asan = std::string(set) + ":" + asan;
   for (const auto &[kind, old] : olds) {
     SCOPED_TRACE(kind);
     ASSERT_NE(old, report);
@@ -431,6 +435,7 @@ TEST_F(Reliability, AKillAtAnySystemCallLeavesTheOldReportFileOrWholeRecords) {
     spill(rez, old);
     ProgramOptions traced = options();
     traced.wrapper = {strace, "-f", "-qq", "-y", "-o", trace.string()};
+    traced.environment = {{"ASAN_OPTIONS", asan}};
     const ProgramResult whole = run_program(traced);
     ASSERT_EQ(whole.exit_status, 0) << whole.err;
     ASSERT_EQ(slurp(rez), report);
@@ -453,6 +458,7 @@ TEST_F(Reliability, AKillAtAnySystemCallLeavesTheOldReportFileOrWholeRecords) {
                         "trace=" + call.name,
                         "-e",
                         "inject=" + at};
+      killed.environment = {{"ASAN_OPTIONS", asan}};
       const ProgramResult r = run_program(killed);
       EXPECT_EQ(r.signal, SIGKILL) << "not killed: status " << r.exit_status;
       const std::string left = slurp(rez);
