@@ -41,7 +41,8 @@ endif()
 # the relative path; the command-prompt script joins the program's folder.
 file(GLOB_RECURSE staged RELATIVE ${stage} ${stage}/*)
 list(SORT staged)
-set(prompt_script ${CPACK_SSHSUM_SOURCE_DIR}/cmake/windows/sshsum-prompt.cmd)
+file(COPY ${CPACK_SSHSUM_SOURCE_DIR}/cmake/windows/sshsum-prompt.cmd
+     DESTINATION ${stage})
 list(APPEND staged sshsum-prompt.cmd)
 set(components "")
 set(refs "")
@@ -60,13 +61,9 @@ list(REMOVE_DUPLICATES subfolders)
 
 function(file_component out_xml path)
   string(MAKE_C_IDENTIFIER "f_${path}" id)
-  if(path STREQUAL "sshsum-prompt.cmd")
-    set(source ${prompt_script})
-  else()
-    set(source ${stage}/${path})
-  endif()
   get_filename_component(name "${path}" NAME)
-  set(${out_xml} "<Component Id=\"${id}\" Guid=\"*\" Win64=\"${win64}\"><File Id=\"${id}\" Name=\"${name}\" Source=\"${source}\" KeyPath=\"yes\"/></Component>\n" PARENT_SCOPE)
+  # wixl takes sources relative to the folder it runs in: the staged tree.
+  set(${out_xml} "<Component Id=\"${id}\" Guid=\"*\" Win64=\"${win64}\"><File Id=\"${id}\" Name=\"${name}\" Source=\"${path}\" KeyPath=\"yes\"/></Component>\n" PARENT_SCOPE)
 endfunction()
 
 set(tree "")
@@ -137,6 +134,7 @@ ${refs}<ComponentRef Id=\"StartMenu\"/>
 
 set(msi ${CPACK_TOPLEVEL_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME}.msi)
 execute_process(COMMAND ${WIXL} -a ${arch} -o ${msi} ${wxs}
+                WORKING_DIRECTORY ${stage}
                 RESULT_VARIABLE status ERROR_VARIABLE errors)
 if(NOT status EQUAL 0 OR NOT EXISTS ${msi})
   message(FATAL_ERROR "wixl failed (${status}): ${errors}")
