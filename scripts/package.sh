@@ -35,8 +35,17 @@ for entry in "${builds[@]}"; do
   cpack --config "$build/CPackConfig.cmake" -B "$out" >"$out.log" 2>&1 ||
     { cat "$out.log" >&2; exit 1; }
   find "$out" -maxdepth 1 -type f \( -name '*.deb' -o -name '*.zip' -o -name '*.msi' \) \
-    -exec mv -f {} "$dist/" \; -exec basename {} \; |
-    while read -r name; do
-      echo "package.sh: dist/$name ($(stat -c %s "$dist/$name") bytes)"
-    done
+    -exec mv -f {} "$dist/" \; -exec basename {} \; | sort >"$out.made"
+  # What each package holds.
+  while read -r name; do
+    package=$dist/$name
+    echo "package.sh: dist/$name ($(stat -c %s "$package") bytes):"
+    case $name in
+      *.deb) dpkg-deb -c "$package" | awk '$3 > 0 {print "  " $6 " (" $3 " bytes)"}' ;;
+      *.zip) python3 -c 'import sys, zipfile
+for i in zipfile.ZipFile(sys.argv[1]).infolist():
+    print("  %s (%d bytes)" % (i.filename, i.file_size))' "$package" ;;
+      *.msi) msiextract -l "$package" | sed 's/^/  /' ;;
+    esac
+  done <"$out.made"
 done

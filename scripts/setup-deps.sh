@@ -10,7 +10,7 @@
 #                     tests under Wine (32-bit Wine from the i386
 #                     architecture), the file-open dialog's test on a
 #                     virtual display; the packages: the installer
-#                     (wixl) and the manual as HTML (groff)
+#                     (wixl, msitools) and the manual as HTML (groff)
 #   --target i686:    the 32-bit x86 Linux cross build, its tests under
 #                     qemu-user
 set -euo pipefail
@@ -32,7 +32,7 @@ case "${1:-} ${2:-}" in
   "--target windows")
     packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest
                wine wine64 wine32:i386 xvfb xauth xdotool imagemagick python3
-               wixl groff)
+               wixl msitools groff)
     # wine32 comes from the i386 architecture.
     if ! dpkg --print-foreign-architectures | grep -qx i386; then
       if [ "$(id -u)" -ne 0 ]; then
