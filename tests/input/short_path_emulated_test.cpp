@@ -149,9 +149,21 @@ std::uint64_t in_x87(ShortOperation op, X87Setting setting) {
   return bits_of(short_detail::scale_in_x87(op, setting));
 }
 
+// Under a cross build's emulator (qemu-i386) the x87 is the emulator's own,
+// which rounds results at 24-bit precision otherwise than the processor
+// (1 * 10^-22 rounded up gives 0x3B5E392000000000, not ...2020000000).
+// There the oracle holds at the precisions a run uses, 53 and 64 bits, and
+// the 24-bit settings are left out.
+bool x87_oracle_holds(X87Setting setting) {
+  return std::string(SSHSUM_EMULATOR).empty() ||
+         setting.precision != X87Precision::bits24;
+}
+
 // Compares one operation under one setting; reports the first few
 // differences of a test.
 int compare(ShortOperation op, X87Setting setting, int &failures) {
+  if (!x87_oracle_holds(setting))
+    return 0;
   const std::uint64_t want = in_x87(op, setting);
   const std::uint64_t got = emulated(op, setting);
   if (got != want && ++failures <= 10)
@@ -291,6 +303,8 @@ TEST(ShortPathEmulated, MatchesTheX87OnRandomOperations) {
   int failures = 0;
   testing::Random random{20261212};
   for (const X87Setting setting : kAllSettings) {
+    if (!x87_oracle_holds(setting))
+      continue;
     const bool run_setting =
         setting == kX87Nearest53 || setting == kX87Nearest64;
     const int count = run_setting ? 10'000'000 : 200'000;

@@ -45,6 +45,19 @@ inline bool denormals_are_zero_supported() {
          (read_mxcsr_mask() & kMxcsrDenormalsAreZero) != 0;
 }
 
+// Whether the unit applies denormals-are-zero to a comparison, as a
+// processor that accepts the bit does. The SSE unit of an emulator
+// (qemu-i386, for the i686 build's tests) accepts the bit and applies it
+// to arithmetic, but compares a subnormal operand as it is.
+inline bool denormals_are_zero_in_comparisons() {
+  if (!kHardwareFpControl || !denormals_are_zero_supported())
+    return true;
+  FpStateGuard guard;
+  write_mxcsr(kMxcsrMasks | kMxcsrDenormalsAreZero);
+  volatile double subnormal = 4.9406564584124654e-324;
+  return !(subnormal > 0.0);
+}
+
 // A test run once with denormals-are-zero off (parameter false) and once on
 // (true), always under the analysis's flush-to-zero; the state is restored
 // afterwards.

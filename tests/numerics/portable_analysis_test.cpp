@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -83,6 +84,11 @@ class PortableAnalysis
     : public ::testing::TestWithParam<std::pair<bool, bool>> {
 protected:
   void SetUp() override {
+    if (!std::string(SSHSUM_EMULATOR).empty())
+      GTEST_SKIP() << "an emulator's SSE unit is no oracle of the processor: "
+                      "qemu gives the default NaN for NaN operands and "
+                      "compares subnormals as they are under "
+                      "denormals-are-zero";
     modes_ = {GetParam().first, GetParam().second};
     if (modes_.denormals_are_zero && !denormals_are_zero_supported())
       GTEST_SKIP() << "no denormals-are-zero on this processor";
