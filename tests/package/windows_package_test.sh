@@ -6,7 +6,8 @@
 #     expected report on standard output and in Dat/ssh.rez;
 #   - each MSI installs silently (msiexec /i /qn): the files in Program
 #     Files, the Start-menu shortcuts, the entry among the installed
-#     programs; the installed program runs on a copy of the example; it is
+#     programs; the installed program runs on a copy of the example, and
+#     from the Start menu's command prompt (its script); the package is
 #     removed silently (msiexec /x /qn) and nothing of it is left: no file,
 #     no shortcut, no registry key.
 # The expected report is the independent model's (tests/e2e/oracle). The
@@ -130,6 +131,20 @@ for bits in 64 32; do
     copy=$scratch/installed$bits
     mkdir -p "$copy" && cp -R "$folder/Dat" "$copy/"
     run_example "$name.msi, installed program" "$folder/sshsum.exe" "$copy"
+    # The Start menu's command prompt: its script puts sshsum on the PATH
+    # and a copy of the example in %USERPROFILE%\sshsum, and goes there;
+    # a scripted run from it writes the report to Dat\ssh.rez there.
+    printf '@echo off\r\ncall "%s\\sshsum-prompt.cmd"\r\necho ssh.dat| sshsum\r\n' \
+      "$(wine_tool winepath -w "$folder" | tr -d '\r')" >"$scratch/prompt.cmd"
+    wine_tool cmd /c "$(wine_tool winepath -w "$scratch/prompt.cmd" | tr -d '\r')" >/dev/null || true
+    user_copy=$(find "$drive_c/users" -mindepth 2 -maxdepth 2 -name sshsum -type d | head -n1)
+    if [ -z "$user_copy" ]; then
+      fail "$name.msi: the command prompt's script made no %USERPROFILE%\\sshsum"
+    else
+      cmp -s "$user_copy/Dat/ssh.rez" "$scratch/expected" ||
+        fail "$name.msi: a run from the command prompt left no expected Dat\\ssh.rez"
+      rm -rf "$user_copy"
+    fi
   else
     echo "SKIP: $name.msi: this machine cannot run 32-bit programs, the installed program is not run" >&2
   fi
