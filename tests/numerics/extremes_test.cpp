@@ -24,9 +24,9 @@ class NumericsExtremes : public AnalysisModesTest {
 protected:
   void SetUp() override {
     AnalysisModesTest::SetUp();
-    if (daz() && !denormals_are_zero_in_comparisons())
+    if (daz() && !denormals_are_zero_in_min_max())
       GTEST_SKIP() << "this unit (an emulator's) does not apply "
-                      "denormals-are-zero to comparisons";
+                      "denormals-are-zero to its minimum and maximum";
   }
 };
 

@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace sshsum::testing_support {
 
@@ -45,17 +50,25 @@ inline bool denormals_are_zero_supported() {
          (read_mxcsr_mask() & kMxcsrDenormalsAreZero) != 0;
 }
 
-// Whether the unit applies denormals-are-zero to a comparison, as a
-// processor that accepts the bit does. The SSE unit of an emulator
-// (qemu-i386, for the i686 build's tests) accepts the bit and applies it
-// to arithmetic, but compares a subnormal operand as it is.
-inline bool denormals_are_zero_in_comparisons() {
+// Whether the unit applies denormals-are-zero to the maximum of two
+// values, as a processor that accepts the bit does: max(smallest
+// subnormal, +0.0) is then +0.0, both operands being zeros. The SSE unit
+// of an emulator (qemu-i386, for the i686 build's tests) accepts the bit
+// and applies it to arithmetic and comparisons, but not to the minimum and
+// maximum instructions.
+inline bool denormals_are_zero_in_min_max() {
+#if defined(__SSE2__)
   if (!kHardwareFpControl || !denormals_are_zero_supported())
     return true;
   FpStateGuard guard;
   write_mxcsr(kMxcsrMasks | kMxcsrDenormalsAreZero);
   volatile double subnormal = 4.9406564584124654e-324;
-  return !(subnormal > 0.0);
+  const double larger =
+      _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(subnormal), _mm_set_sd(0.0)));
+  return std::bit_cast<std::uint64_t>(larger) == 0;
+#else
+  return true;
+#endif
 }
 
 // A test run once with denormals-are-zero off (parameter false) and once on
