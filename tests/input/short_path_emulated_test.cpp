@@ -15,6 +15,7 @@
 #include "numerics/powers_of_ten.hpp"
 #if SSHSUM_HAVE_X87
 #include "input/x87_precision_guard.hpp"
+#include "support/emulated_processor.hpp"
 #endif
 
 #include <gtest/gtest.h>
@@ -149,13 +150,13 @@ std::uint64_t in_x87(ShortOperation op, X87Setting setting) {
   return bits_of(short_detail::scale_in_x87(op, setting));
 }
 
-// Under a cross build's emulator (qemu-i386) the x87 is the emulator's own,
+// On an emulated processor (qemu-i386) the x87 is the emulator's own,
 // which rounds results at 24-bit precision otherwise than the processor
 // (1 * 10^-22 rounded up gives 0x3B5E392000000000, not ...2020000000).
 // There the oracle holds at the precisions a run uses, 53 and 64 bits, and
 // the 24-bit settings are left out.
 bool x87_oracle_holds(X87Setting setting) {
-  return std::string(SSHSUM_EMULATOR).empty() ||
+  return !testing::processor_is_emulated() ||
          setting.precision != X87Precision::bits24;
 }
 

@@ -7,13 +7,13 @@
 #include "numerics/dataset_fixture.hpp"
 #include "numerics/extremes.hpp"
 #include "numerics/fp_state_guard.hpp"
+#include "support/emulated_processor.hpp"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdint>
 #include <random>
-#include <string>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -84,7 +84,7 @@ class PortableAnalysis
     : public ::testing::TestWithParam<std::pair<bool, bool>> {
 protected:
   void SetUp() override {
-    if (!std::string(SSHSUM_EMULATOR).empty())
+    if (testing::processor_is_emulated())
       GTEST_SKIP() << "an emulator's SSE unit is no oracle of the processor: "
                       "qemu gives the default NaN for NaN operands and "
                       "compares subnormals as they are under "
