@@ -50,12 +50,11 @@ inline bool denormals_are_zero_supported() {
          (read_mxcsr_mask() & kMxcsrDenormalsAreZero) != 0;
 }
 
-// Whether the unit applies denormals-are-zero to the maximum of two
-// values, as a processor that accepts the bit does: max(smallest
-// subnormal, +0.0) is then +0.0, both operands being zeros. The SSE unit
-// of an emulator (qemu-i386, for the i686 build's tests) accepts the bit
-// and applies it to arithmetic and comparisons, but not to the minimum and
-// maximum instructions.
+// Whether the unit applies denormals-are-zero to the result of a maximum,
+// as a processor that accepts the bit does: max(+0.0, smallest subnormal)
+// is then +0.0 (both operands are zeros, and the second one, read as zero,
+// is the result). The SSE unit of an emulator (qemu-i386, for the i686
+// build's tests) compares the operands as zeros but returns the subnormal.
 inline bool denormals_are_zero_in_min_max() {
 #if defined(__SSE2__)
   if (!kHardwareFpControl || !denormals_are_zero_supported())
@@ -64,7 +63,7 @@ inline bool denormals_are_zero_in_min_max() {
   write_mxcsr(kMxcsrMasks | kMxcsrDenormalsAreZero);
   volatile double subnormal = 4.9406564584124654e-324;
   const double larger =
-      _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(subnormal), _mm_set_sd(0.0)));
+      _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(0.0), _mm_set_sd(subnormal)));
   return std::bit_cast<std::uint64_t>(larger) == 0;
 #else
   return true;
