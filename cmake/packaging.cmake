@@ -1,19 +1,41 @@
-# The program's version, its installed files and its Debian package.
-# Included at the end of the top CMakeLists.txt, once the targets exist.
+# The program's version, its installed files and its packages. Included at
+# the end of the top CMakeLists.txt, once the targets exist.
 #
-#   cmake --install build --prefix DIR   bin/sshsum, the manual page, README.md
-#   cd build && cpack -G DEB             sshsum_VERSION_ARCH.deb
+#   Linux:   cmake --install build --prefix DIR   bin/sshsum, the manual page, README.md
+#            cd build && cpack -G DEB             sshsum_VERSION_ARCH.deb
+#   Windows: cd build-windows-ARCH && cpack       sshsum-VERSION-win32.zip or
+#            -win64.zip, and sshsum-VERSION-win32.msi or -win64.msi
+#   scripts/package.sh linux|windows makes them all into dist/.
 
 # `sshsum --version` prints the project's version. Only src/run/version.cpp
 # is given it, so that a new version recompiles that one file.
 set_source_files_properties(${PROJECT_SOURCE_DIR}/src/run/version.cpp
   PROPERTIES COMPILE_DEFINITIONS "SSHSUM_VERSION=\"${PROJECT_VERSION}\"")
 
-include(GNUInstallDirs)
-install(TARGETS sshsum RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/doc/sshsum.1
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(WIN32)
+  # One folder that runs where it is unpacked or installed: the program, the
+  # README and the manual as files Windows opens (text and HTML), and the
+  # example in Dat below it.
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/sshsum.html
+    COMMAND groff -man -Thtml -P-l -P-r ${PROJECT_SOURCE_DIR}/doc/sshsum.1
+            > ${PROJECT_BINARY_DIR}/sshsum.html
+    DEPENDS ${PROJECT_SOURCE_DIR}/doc/sshsum.1
+    COMMENT "The manual page as HTML")
+  add_custom_target(sshsum_manual ALL DEPENDS ${PROJECT_BINARY_DIR}/sshsum.html)
+  install(TARGETS sshsum RUNTIME DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . RENAME README.txt)
+  install(FILES ${PROJECT_BINARY_DIR}/sshsum.html DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/examples/Dat/ssh.dat DESTINATION Dat)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+  endif()
+else()
+  include(GNUInstallDirs)
+  install(TARGETS sshsum RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/doc/sshsum.1
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 
 set(SSHSUM_PACKAGE_MAINTAINER "sshsum developers <sshsum@example.org>"
   CACHE STRING "Maintainer field of the Debian package")
@@ -45,7 +67,22 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libedit2, libgtk-3-0")
 if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
 endif()
-set(CPACK_GENERATOR DEB)
+if(WIN32)
+  # A ZIP (sshsum-VERSION-win32.zip or -win64.zip, one top folder) and an
+  # MSI made by Debian's wixl from the same staged files
+  # (cmake/windows_installer.cmake, through CPack's External generator).
+  set(CPACK_GENERATOR ZIP External)
+  set(CPACK_EXTERNAL_ENABLE_STAGING ON)
+  set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/windows_installer.cmake)
+  set(CPACK_SSHSUM_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+  set(CPACK_SSHSUM_BITS 32)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(CPACK_SSHSUM_BITS 64)
+  endif()
+  set(CPACK_PACKAGE_VENDOR "sshsum developers")
+else()
+  set(CPACK_GENERATOR DEB)
+endif()
 include(CPack)
 
 if(SSHSUM_TESTS)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when they are missing and we
 # may install (root). Quiet when everything is there.
-# Usage: scripts/setup-deps.sh [--all | --target aarch64 | --target windows]
+# Usage: scripts/setup-deps.sh [--all | --target aarch64 | --target i686 | --target windows]
 #   default:          what the program and its tests need
 #   --all:            also what the benchmarks and the fuzzers need
 #   --target aarch64: the 64-bit ARM cross build, its tests under qemu-user
@@ -9,7 +9,10 @@
 #                     the "-posix" thread variant for std::mutex), their
 #                     tests under Wine (32-bit Wine from the i386
 #                     architecture), the file-open dialog's test on a
-#                     virtual display
+#                     virtual display; the packages: the installer
+#                     (wixl, msitools) and the manual as HTML (groff)
+#   --target i686:    the 32-bit x86 Linux cross build, its tests under
+#                     qemu-user
 set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libedit-dev)
 # The package test: cpack's Debian generator computes Depends with
@@ -26,9 +29,12 @@ case "${1:-} ${2:-}" in
     packages+=(libbenchmark-dev libfast-float-dev clang libclang-rt-14-dev python3) ;;
   "--target aarch64")
     packages+=(g++-aarch64-linux-gnu qemu-user googletest) ;;
+  "--target i686")
+    packages+=(g++-i686-linux-gnu qemu-user googletest) ;;
   "--target windows")
     packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest
-               wine wine64 wine32:i386 xvfb xauth xdotool imagemagick python3)
+               wine wine64 wine32:i386 xvfb xauth xdotool imagemagick python3
+               wixl msitools groff)
     # wine32 comes from the i386 architecture.
     if ! dpkg --print-foreign-architectures | grep -qx i386; then
       if [ "$(id -u)" -ne 0 ]; then

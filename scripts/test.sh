@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite through CTest.
-# Usage: scripts/test.sh [--sanitize | --target aarch64 | --target windows]
+# Usage: scripts/test.sh [--sanitize | --target aarch64 | --target i686 |
+#                         --target windows]
 #   --sanitize        ASan + UBSan build in build-sanitize/
 #   --target aarch64  64-bit ARM cross build in build-aarch64/, the tests
 #                     under qemu-user
+#   --target i686     32-bit x86 Linux cross build in build-i686/, linked
+#                     statically, the tests under qemu-user (on any x86-64
+#                     machine, with or without a 32-bit mode)
 #   --target windows  32- and 64-bit Windows cross builds in
 #                     build-windows-i686/ and build-windows-x86_64/, the
 #                     tests under Wine in one fresh Wine prefix
@@ -40,11 +44,11 @@ if [ "${1:-}" = "--target" ] && [ "${2:-}" = "windows" ]; then
     fi
   done
   exit 0
-elif [ "${1:-}" = "--target" ] && [ "${2:-}" = "aarch64" ]; then
-  bash "$root/scripts/setup-deps.sh" --target aarch64
-  build=$root/build-aarch64
+elif [ "${1:-}" = "--target" ] && { [ "${2:-}" = "aarch64" ] || [ "${2:-}" = "i686" ]; }; then
+  bash "$root/scripts/setup-deps.sh" --target "$2"
+  build=$root/build-$2
   cmake -S "$root" -B "$build" -G Ninja \
-    --toolchain "$root/cmake/toolchains/aarch64-linux-gnu.cmake" >/dev/null
+    --toolchain "$root/cmake/toolchains/$2-linux-gnu.cmake" >/dev/null
   cmake --build "$build" -j "$(nproc)"
 elif [ "${1:-}" = "--sanitize" ]; then
   build=$root/build-sanitize

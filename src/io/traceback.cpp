@@ -13,10 +13,12 @@ std::string traceback_header() {
 
 std::string traceback_line(const StackFrame &frame) {
   char line[128];
-  std::snprintf(line, sizeof line, "%-17.17s  %08llX  %-17s  %10s  %s\n",
+  // The column holds 8 digits: an address wider than that (a 64-bit
+  // address in no known module) shows its low 32 bits.
+  std::snprintf(line, sizeof line, "%-17.17s  %08lX  %-17s  %10s  %s\n",
                 frame.module.c_str(),
-                static_cast<unsigned long long>(frame.address), "Unknown",
-                "Unknown", "Unknown");
+                static_cast<unsigned long>(frame.address & 0xFFFFFFFFu),
+                "Unknown", "Unknown", "Unknown");
   return line;
 }
 

@@ -15,8 +15,8 @@ namespace sshsum {
 std::string traceback_header();
 
 // One frame line: the module's file name left-aligned and cut to 17
-// characters, 2 blanks, the address (relative to the module) as 8 or more
-// upper-case hexadecimal digits, 2 blanks, the routine "Unknown"
+// characters, 2 blanks, the address (relative to the module) as 8
+// upper-case hexadecimal digits (the low 32 bits of a wider one), 2 blanks, the routine "Unknown"
 // left-aligned in 17, 2 blanks, the line "Unknown" right-aligned in 10,
 // 2 blanks, the source "Unknown", a line feed. The program carries no
 // symbol or line information, hence the three "Unknown" columns.

@@ -105,6 +105,10 @@ TracedRun run_traced(const fs::path &folder, const std::string &input,
 
 TEST(ProgramLoading, TheProgramNamesOnlyTheLibrariesEveryRunNeeds) {
   const std::set<std::string> needed = needed_libraries(SSHSUM_EXE);
+  if (SSHSUM_STATIC_PROGRAM) { // linked statically as a whole
+    EXPECT_TRUE(needed.empty());
+    return;
+  }
   ASSERT_TRUE(needed.count("libc.so.6")) << "no C library: not a readelf list";
   for (const std::string &library : needed)
     EXPECT_FALSE(loaded_on_demand_only(library)) << library;

@@ -203,6 +203,11 @@ TEST_F(Reliability, FileSizeLimitIsAWriteError) {
   }
 }
 
+// The write-fault shim reaches the program as a preloaded library, which a
+// program linked statically (the i686 build) does not load.
+constexpr const char *kNoPreload =
+    "a statically linked program loads no preloaded library";
+
 // Fault injection: the k-th write to one file of the run fails (the disk
 // is full, or broken, or fills up in the middle of the write), for every k
 // until the run writes fewer records. Afterwards the file holds what it
@@ -210,6 +215,11 @@ TEST_F(Reliability, FileSizeLimitIsAWriteError) {
 // with 38 for that file.
 class FaultInjection : public Reliability {
 protected:
+  void SetUp() override {
+    Reliability::SetUp();
+    if (SSHSUM_STATIC_PROGRAM)
+      GTEST_SKIP() << kNoPreload;
+  }
   // Runs with the fault; returns false when the run wrote fewer than k
   // records to the file (it then holds the whole output).
   bool fail_write(const std::string &file, const std::string &kind, int k,
@@ -265,6 +275,8 @@ TEST_F(FaultInjection, ForPrintFile) {
 
 // The diagnostic log is appended to; a failed append cuts it back.
 TEST_F(Reliability, AFailedAppendToTheLogLeavesItAsItWas) {
+  if (SSHSUM_STATIC_PROGRAM)
+    GTEST_SKIP() << kNoPreload;
   const fs::path log = scratch / "diagnostic.log";
   const std::string old = "an earlier report\r\n";
   for (const char *kind : {"enospc", "short"}) {
@@ -288,6 +300,8 @@ TEST_F(Reliability, AFailedAppendToTheLogLeavesItAsItWas) {
 // second finds "ssh.rez" held and may only read it: its first write to it
 // is 47, and the first run's report comes out whole.
 TEST_F(Reliability, ASecondRunInTheFolderDoesNotMixTheReports) {
+  if (SSHSUM_STATIC_PROGRAM)
+    GTEST_SKIP() << kNoPreload;
   const fs::path paused = scratch / "paused";
   ProgramOptions first = options();
   first.preload = SSHSUM_WRITE_FAULT_SHIM;
@@ -323,6 +337,8 @@ TEST_F(Reliability, ASecondRunInTheFolderDoesNotMixTheReports) {
 // record). Control-C ends with report 200 and 130, SIGTERM silently by the
 // signal.
 TEST_F(Reliability, AnEndingSignalNeverFallsBetweenARecordAndItsCut) {
+  if (SSHSUM_STATIC_PROGRAM)
+    GTEST_SKIP() << kNoPreload;
   for (const int signal_number : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal_number == SIGINT ? "SIGINT" : "SIGTERM");
     spill(rez, std::string(10000, 'o'));

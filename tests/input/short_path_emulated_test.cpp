@@ -15,6 +15,7 @@
 #include "numerics/powers_of_ten.hpp"
 #if SSHSUM_HAVE_X87
 #include "input/x87_precision_guard.hpp"
+#include "support/emulated_processor.hpp"
 #endif
 
 #include <gtest/gtest.h>
@@ -149,9 +150,21 @@ std::uint64_t in_x87(ShortOperation op, X87Setting setting) {
   return bits_of(short_detail::scale_in_x87(op, setting));
 }
 
+// On an emulated processor (qemu-i386) the x87 is the emulator's own,
+// which rounds results at 24-bit precision otherwise than the processor
+// (1 * 10^-22 rounded up gives 0x3B5E392000000000, not ...2020000000).
+// There the oracle holds at the precisions a run uses, 53 and 64 bits, and
+// the 24-bit settings are left out.
+bool x87_oracle_holds(X87Setting setting) {
+  return !testing::processor_is_emulated() ||
+         setting.precision != X87Precision::bits24;
+}
+
 // Compares one operation under one setting; reports the first few
 // differences of a test.
 int compare(ShortOperation op, X87Setting setting, int &failures) {
+  if (!x87_oracle_holds(setting))
+    return 0;
   const std::uint64_t want = in_x87(op, setting);
   const std::uint64_t got = emulated(op, setting);
   if (got != want && ++failures <= 10)
@@ -291,6 +304,8 @@ TEST(ShortPathEmulated, MatchesTheX87OnRandomOperations) {
   int failures = 0;
   testing::Random random{20261212};
   for (const X87Setting setting : kAllSettings) {
+    if (!x87_oracle_holds(setting))
+      continue;
     const bool run_setting =
         setting == kX87Nearest53 || setting == kX87Nearest64;
     const int count = run_setting ? 10'000'000 : 200'000;

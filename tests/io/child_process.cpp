@@ -138,8 +138,8 @@ std::string expected_header() { return traceback_header(); }
 
 std::string check_report_layout(const std::string &err,
                                 const std::string &line) {
-  // The PC is relative to its module: eight digits or more.
-  return check_report_layout(err, line, "[0-9A-F]{8,}");
+  // The PC is relative to its module, in a column of eight digits.
+  return check_report_layout(err, line, "[0-9A-F]{8}");
 }
 
 } // namespace sshsum::test

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -143,10 +144,19 @@ TEST(IoErrors, TracebackListsModuleRelativeAddressesInnermostFirst) {
   ASSERT_EQ(r.exit_status, 41);
   ASSERT_EQ(check_report_layout(r.err, kLine41), "");
 
-  // The child is a fork of this process: same modules, same addresses.
+  // The child is a fork of this process: same modules, same addresses. A
+  // program linked statically (the i686 build) is one module at a fixed
+  // address, unknown to the dynamic linker's symbol lookup: there the
+  // traceback shows the address itself.
   Dl_info info{};
-  ASSERT_NE(::dladdr(reinterpret_cast<void *>(&inner_call), &info), 0);
-  const auto base = reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+  std::uintptr_t base = 0;
+  std::string image;
+  if (::dladdr(reinterpret_cast<void *>(&inner_call), &info) != 0) {
+    base = reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+    image = info.dli_fname;
+  } else {
+    image = std::filesystem::read_symlink("/proc/self/exe").string();
+  }
   std::uintptr_t inner = reinterpret_cast<std::uintptr_t>(&inner_call) - base;
   std::uintptr_t outer = reinterpret_cast<std::uintptr_t>(&outer_call) - base;
   auto window = [](std::uintptr_t start, std::uintptr_t other) {
@@ -156,10 +166,9 @@ TEST(IoErrors, TracebackListsModuleRelativeAddressesInnermostFirst) {
   const std::uintptr_t inner_size = window(inner, outer);
   const std::uintptr_t outer_size = window(outer, inner);
 
-  std::string image = info.dli_fname;
   image = image.substr(image.rfind('/') + 1).substr(0, 17);
   image.resize(17, ' ');
-  const std::regex line("(.{17})  ([0-9A-F]{8,})  .*\r");
+  const std::regex line("(.{17})  ([0-9A-F]{8})  .*\r");
   int inner_at = -1, outer_at = -1, index = 0;
   std::size_t at = first_line(r.err).size() + expected_header().size();
   while (at < r.err.size()) {

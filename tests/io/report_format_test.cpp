@@ -74,13 +74,15 @@ TEST(IoTraceback, ColumnsAsLaidOut) {
   EXPECT_EQ(traceback_line({"kernel32.dll", 0x7C817077}),
             "kernel32.dll       7C817077  Unknown               Unknown  "
             "Unknown\n");
-  // Names are cut to 17 characters; addresses have at least 8 digits.
+  // Names are cut to 17 characters; addresses have 8 digits.
   EXPECT_EQ(traceback_line({"a_rather_long_module_name.so", 0xabc}),
             "a_rather_long_mod  00000ABC  Unknown               Unknown  "
             "Unknown\n");
 #if UINTPTR_MAX > 0xFFFFFFFFu // addresses wider than 32 bits
-  EXPECT_EQ(traceback_line({"x", 0x123456789AULL}).substr(0, 31),
-            "x                  123456789A  ");
+  // A 64-bit address in no module keeps the column: its low 32 bits.
+  EXPECT_EQ(traceback_line({"Unknown", 0x00007FFE0123ABCDULL}),
+            "Unknown            0123ABCD  Unknown               Unknown  "
+            "Unknown\n");
 #endif
 }
 

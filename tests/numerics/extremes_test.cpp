@@ -20,7 +20,15 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Every case runs under flush-to-zero with denormals-are-zero off (false)
 // and on (true).
-class NumericsExtremes : public AnalysisModesTest {};
+class NumericsExtremes : public AnalysisModesTest {
+protected:
+  void SetUp() override {
+    AnalysisModesTest::SetUp();
+    if (daz() && !denormals_are_zero_in_min_max())
+      GTEST_SKIP() << "this unit (an emulator's) does not apply "
+                      "denormals-are-zero to its minimum and maximum";
+  }
+};
 
 TEST_P(NumericsExtremes, OrdinaryDataGiveTheLargestAndSmallestValue) {
   std::mt19937_64 rng(20260101);

@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace sshsum::testing_support {
 
@@ -43,6 +48,26 @@ inline std::uint32_t analysis_mxcsr(bool denormals_are_zero) {
 inline bool denormals_are_zero_supported() {
   return !kHardwareFpControl ||
          (read_mxcsr_mask() & kMxcsrDenormalsAreZero) != 0;
+}
+
+// Whether the unit applies denormals-are-zero to the result of a maximum,
+// as a processor that accepts the bit does: max(+0.0, smallest subnormal)
+// is then +0.0 (both operands are zeros, and the second one, read as zero,
+// is the result). The SSE unit of an emulator (qemu-i386, for the i686
+// build's tests) compares the operands as zeros but returns the subnormal.
+inline bool denormals_are_zero_in_min_max() {
+#if defined(__SSE2__)
+  if (!kHardwareFpControl || !denormals_are_zero_supported())
+    return true;
+  FpStateGuard guard;
+  write_mxcsr(kMxcsrMasks | kMxcsrDenormalsAreZero);
+  volatile double subnormal = 4.9406564584124654e-324;
+  const double larger =
+      _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(0.0), _mm_set_sd(subnormal)));
+  return std::bit_cast<std::uint64_t>(larger) == 0;
+#else
+  return true;
+#endif
 }
 
 // A test run once with denormals-are-zero off (parameter false) and once on

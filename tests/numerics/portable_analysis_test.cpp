@@ -7,6 +7,7 @@
 #include "numerics/dataset_fixture.hpp"
 #include "numerics/extremes.hpp"
 #include "numerics/fp_state_guard.hpp"
+#include "support/emulated_processor.hpp"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,11 @@ class PortableAnalysis
     : public ::testing::TestWithParam<std::pair<bool, bool>> {
 protected:
   void SetUp() override {
+    if (testing::processor_is_emulated())
+      GTEST_SKIP() << "an emulator's SSE unit is no oracle of the processor: "
+                      "qemu gives the default NaN for NaN operands and "
+                      "compares subnormals as they are under "
+                      "denormals-are-zero";
     modes_ = {GetParam().first, GetParam().second};
     if (modes_.denormals_are_zero && !denormals_are_zero_supported())
       GTEST_SKIP() << "no denormals-are-zero on this processor";

@@ -7,11 +7,14 @@
 // module that holds an address, and allocates nothing to collect the
 // addresses: the first walk needs no preparation, even when memory has run
 // out (only the frames listed afterwards take memory, and a walk cut short
-// by that is reported as incomplete).
+// by that is reported as incomplete). The module of an address is the one
+// whose loaded segments hold it, as the dynamic linker's list of modules
+// (dl_iterate_phdr) gives them; that list also describes a statically
+// linked program, which the dynamic linker's symbol lookup knows nothing of.
 
 #include "platform/stack_walk.hpp"
 
-#include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 #include <unwind.h>
 
@@ -53,8 +56,8 @@ __attribute__((noinline)) int collect_stack(void **addresses, int capacity) {
   return count;
 }
 
-// The file name of the running executable, for the main program's frames
-// when the dynamic linker knows the module by no name.
+// The file name of the running executable, for the main program's frames:
+// the dynamic linker lists it without a name.
 std::string executable_name() {
   char path[4096];
   const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
@@ -66,6 +69,35 @@ std::string executable_name() {
 std::string base_name(const std::string &path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The module whose loaded segments hold an address: its name as the
+// dynamic linker has it (empty for the main program) and its load bias,
+// which makes the address the one in the module's file (what addr2line
+// takes: the offset in a position-independent module, the address itself
+// in a program linked at a fixed address).
+struct ModuleOfAddress {
+  std::uintptr_t address;
+  bool found = false;
+  const char *name = nullptr;
+  std::uintptr_t bias = 0;
+};
+
+int find_module(struct dl_phdr_info *info, std::size_t, void *data) {
+  auto *module = static_cast<ModuleOfAddress *>(data);
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr) &segment = info->dlpi_phdr[i];
+    if (segment.p_type != PT_LOAD)
+      continue;
+    const std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+    if (module->address - start < segment.p_memsz) {
+      module->found = true;
+      module->name = info->dlpi_name;
+      module->bias = info->dlpi_addr;
+      return 1;
+    }
+  }
+  return 0;
 }
 
 } // namespace
@@ -81,15 +113,14 @@ __attribute__((noinline)) StackWalk walk_stack(int skip) {
   walk.complete = count > 0 && count < kMaxStackFrames;
   for (int i = 1 + skip; i < count; ++i) {
     const auto address = reinterpret_cast<std::uintptr_t>(addresses[i]);
-    Dl_info info{};
+    ModuleOfAddress module{address};
     StackFrame frame;
-    if (::dladdr(addresses[i], &info) != 0 && info.dli_fbase != nullptr) {
-      const std::string path = info.dli_fname != nullptr && *info.dli_fname
-                                   ? std::string(info.dli_fname)
-                                   : executable_name();
-      frame.module = base_name(path);
-      frame.address =
-          address - reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+    ::dl_iterate_phdr(find_module, &module);
+    if (module.found) {
+      frame.module = base_name(module.name != nullptr && *module.name
+                                   ? std::string(module.name)
+                                   : executable_name());
+      frame.address = address - module.bias;
     } else {
       frame.module = "Unknown";
       frame.address = address;

@@ -10,8 +10,12 @@
 //   4. For each code address, VirtualQuery gives the base of the module
 //      that holds it and GetModuleFileNameA that module's file name.
 //   5. SymCleanup.
-// The walk is complete when StackWalk stops by itself (it found no caller)
-// before kMaxStackFrames frames; it did not start when SymInitialize fails.
+// StackWalk answers FALSE both when it fails and when it is asked for the
+// caller of the outermost frame; it tells the outermost frame by its
+// return address, which it sets to zero. So the walk is complete when it
+// stops after a frame without a return address, before kMaxStackFrames
+// frames; it failed when it stops while a caller was still to come, and it
+// did not start when SymInitialize fails or no frame is found.
 #include "platform/stack_walk.hpp"
 
 #include <windows.h>
@@ -96,18 +100,18 @@ __attribute__((noinline)) StackWalk walk_stack(int skip) {
   frame.AddrStack.Mode = AddrModeFlat;
 
   int seen = 0;
-  bool stopped_by_itself = false;
+  bool caller_to_come = true; // walk_stack's own frame, first of all
   while (seen < kMaxStackFrames + 1 + skip) {
     if (!walk_one_frame(machine, process, thread, &frame, &context) ||
         frame.AddrPC.Offset == 0) {
-      stopped_by_itself = true;
+      walk.complete = !caller_to_come;
       break;
     }
+    caller_to_come = frame.AddrReturn.Offset != 0;
     if (seen++ < 1 + skip)
       continue; // walk_stack's own frame and the callers to leave out
     walk.frames.push_back(frame_of(frame.AddrPC.Offset));
   }
-  walk.complete = stopped_by_itself;
   SymCleanup(process);
   return walk;
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -209,17 +210,37 @@ TEST(WindowsProgram, ErrorReportSwitches) {
   }
 }
 
-// The traceback names the modules as Windows knows them: the program's
-// own frames first, the system's start-up code last.
-TEST(WindowsProgram, TracebackNamesTheModules) {
+// The traceback names the modules as Windows knows them and reaches the
+// outermost frame of the thread: the program's own frames first, then the
+// system's start-up code in kernel32.dll and last ntdll.dll, and no
+// "Stack trace terminated abnormally." (the layout check allows nothing
+// after the frames). On 32-bit Windows the walk follows the frame pointers
+// the program keeps.
+TEST(WindowsProgram, TracebackWalksToTheOutermostFrame) {
   Tree tree;
   const ProgramResult r = run_sshsum(tree.run("\n"));
   ASSERT_EQ(r.status, 29u);
+  ASSERT_EQ(check_report_layout(
+                r.err, "forrtl: severe (29): file not found, unit 2, file "),
+            "")
+      << r.err;
   const std::size_t header = r.err.find("Image ");
-  ASSERT_NE(header, std::string::npos);
-  const std::string frames = r.err.substr(r.err.find('\n', header) + 1);
-  EXPECT_EQ(frames.rfind("sshsum.exe         ", 0), 0u) << frames;
-  EXPECT_NE(frames.find("\nkernel32.dll       "), std::string::npos) << frames;
+  std::vector<std::string> modules; // one entry per run of frames
+  int own_frames = 0;
+  for (std::size_t at = r.err.find('\n', header) + 1; at < r.err.size();
+       at = r.err.find('\n', at) + 1) {
+    std::string module = r.err.substr(at, 17);
+    module.erase(module.find_last_not_of(' ') + 1);
+    if (modules.empty() || modules.back() != module)
+      modules.push_back(module);
+    if (module == "sshsum.exe")
+      ++own_frames;
+  }
+  EXPECT_EQ(modules, (std::vector<std::string>{"sshsum.exe", "kernel32.dll",
+                                               "ntdll.dll"}))
+      << r.err;
+  // The main program, the run, the open and the report at least.
+  EXPECT_GE(own_frames, 4) << r.err;
 }
 
 } // namespace
