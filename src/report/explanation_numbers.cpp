@@ -1,0 +1,232 @@
+#include "report/explanation_numbers.hpp"
+
+#include "numerics/exact_sum.hpp"
+
+#include <bit>
+#include <charconv>
+#include <cstdint>
+
+namespace sshsum {
+namespace {
+
+// A decimal number as 0.digits * 10^point, digits without leading or
+// trailing zeros (none at all for zero).
+struct Decimal {
+  bool negative = false;
+  std::string digits;
+  int point = 0;
+};
+
+Decimal parse(const std::string &text) {
+  Decimal d;
+  std::size_t at = 0;
+  if (!text.empty() && text[0] == '-') {
+    d.negative = true;
+    at = 1;
+  }
+  const std::size_t dot = text.find('.', at);
+  const std::string whole =
+      text.substr(at, dot == std::string::npos ? std::string::npos : dot - at);
+  const std::string fraction =
+      dot == std::string::npos ? "" : text.substr(dot + 1);
+  d.digits = whole + fraction;
+  d.point = static_cast<int>(whole.size());
+  std::size_t lead = 0;
+  while (lead < d.digits.size() && d.digits[lead] == '0')
+    ++lead;
+  d.digits.erase(0, lead);
+  d.point -= static_cast<int>(lead);
+  while (!d.digits.empty() && d.digits.back() == '0')
+    d.digits.pop_back();
+  if (d.digits.empty())
+    d = Decimal{};
+  return d;
+}
+
+// d rounded to at most n significant digits, to nearest, ties to even.
+Decimal rounded(Decimal d, int n) {
+  const auto count = static_cast<std::size_t>(n);
+  if (d.digits.size() <= count)
+    return d;
+  const char next = d.digits[count];
+  // Digits are stripped of trailing zeros: any digit after `next` is
+  // nonzero.
+  const bool rest = d.digits.size() > count + 1;
+  const bool odd = ((d.digits[count - 1] - '0') & 1) != 0;
+  const bool up = next > '5' || (next == '5' && (rest || odd));
+  d.digits.resize(count);
+  if (up) {
+    std::size_t k = count;
+    while (k > 0 && d.digits[k - 1] == '9')
+      d.digits[--k] = '0';
+    if (k == 0) {
+      d.digits.insert(d.digits.begin(), '1');
+      ++d.point;
+    } else {
+      ++d.digits[k - 1];
+    }
+  }
+  while (!d.digits.empty() && d.digits.back() == '0')
+    d.digits.pop_back();
+  return d;
+}
+
+std::string scientific(const Decimal &d, int n) {
+  if (d.digits.empty())
+    return "0";
+  std::string digits = d.digits;
+  if (digits.size() < static_cast<std::size_t>(n))
+    digits.append(static_cast<std::size_t>(n) - digits.size(), '0');
+  std::string out = d.negative ? "-" : "";
+  out += digits[0];
+  if (digits.size() > 1)
+    out += "." + digits.substr(1);
+  const int exponent = d.point - 1;
+  out += exponent < 0 ? "e-" : "e+";
+  const std::string e = std::to_string(exponent < 0 ? -exponent : exponent);
+  if (e.size() < 2)
+    out += '0';
+  return out + e;
+}
+
+std::string plain(const Decimal &d) {
+  if (d.digits.empty())
+    return "0";
+  std::string out = d.negative ? "-" : "";
+  const int size = static_cast<int>(d.digits.size());
+  if (d.point <= 0)
+    return out + "0." + std::string(static_cast<std::size_t>(-d.point), '0') +
+           d.digits;
+  if (d.point >= size)
+    return out + d.digits +
+           std::string(static_cast<std::size_t>(d.point - size), '0');
+  const auto p = static_cast<std::size_t>(d.point);
+  return out + d.digits.substr(0, p) + "." + d.digits.substr(p);
+}
+
+// The magnitudes of a and b compared: -1, 0 or 1.
+int compare_magnitude(const Decimal &a, const Decimal &b) {
+  if (a.digits.empty() || b.digits.empty())
+    return a.digits.empty() ? (b.digits.empty() ? 0 : -1) : 1;
+  if (a.point != b.point)
+    return a.point < b.point ? -1 : 1;
+  const int c = a.digits.compare(b.digits); // no trailing zeros: exact
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+// A text that reads back for a decimal of n digits: plain for moderate
+// exponents, scientific with all its digits otherwise.
+std::string readable(const Decimal &d) {
+  const int exponent = d.point - 1;
+  if (exponent >= -5 && exponent < 21)
+    return plain(d);
+  return scientific(d, static_cast<int>(d.digits.size()));
+}
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+} // namespace
+
+std::string significant_text(const std::string &decimal, int digits) {
+  return scientific(rounded(parse(decimal), digits), digits);
+}
+
+std::string number_text(const std::string &decimal) {
+  const Decimal d = rounded(parse(decimal), 3);
+  const int exponent = d.point - 1;
+  if (d.digits.empty() || (exponent >= -3 && exponent <= 5))
+    return plain(d);
+  return scientific(d, 3);
+}
+
+std::string approximate_decimal(double m, int exponent) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(m);
+  const int e = static_cast<int>((bits >> 52) & 0x7FF);
+  const std::uint64_t significand = (bits & 0xFFFFFFFFFFFFFull) | (1ull << 52);
+  return dyadic_decimal(false, significand, e - 1075 + exponent);
+}
+
+std::string shortest_text(double x) {
+  char buffer[64];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, x);
+  return std::string(buffer, r.ptr);
+}
+
+std::string hex_text(double x) {
+  char buffer[64];
+  const auto r =
+      std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::hex);
+  std::string text(buffer, r.ptr);
+  if (text.find('p') == std::string::npos)
+    return text; // inf, nan
+  const std::size_t at = text[0] == '-' ? 1 : 0;
+  return text.insert(at, "0x");
+}
+
+std::string shortest_text(const Binary128 &x) {
+  const bool negative = (x.hi >> 63) != 0;
+  const int e = static_cast<int>((x.hi >> 48) & 0x7FFF);
+  const std::uint64_t fraction_hi = x.hi & 0xFFFFFFFFFFFFull;
+  const std::string sign = negative ? "-" : "";
+  if (e == 0x7FFF)
+    return sign + ((fraction_hi | x.lo) != 0 ? "nan" : "inf");
+  if (e == 0 && (fraction_hi | x.lo) == 0)
+    return sign + "0";
+  ExactSum value;
+  add_exact(value, Binary128{x.lo, x.hi & ~(1ull << 63)});
+  const std::string exact = exact_decimal(value);
+  // The values that read back lie within half an ulp on either side (a
+  // quarter below a power of two). Beyond the accumulator's unit, the
+  // exact decimal itself is given.
+  const int q = (e == 0 ? 1 : e) - 16383 - 112;
+  const bool power_of_two = e > 1 && (fraction_hi | x.lo) == 0;
+  if (q - 2 < kExactSumLowExponent)
+    return sign + exact;
+  const auto power = [](int k) {
+    return Binary128{0, static_cast<std::uint64_t>(k + 16383) << 48};
+  };
+  ExactSum low = value, high = value;
+  {
+    ExactSum half;
+    add_exact(half, power(power_of_two ? q - 2 : q - 1));
+    subtract_exact(low, half);
+    ExactSum up;
+    add_exact(up, power(q - 1));
+    add_exact(high, up);
+  }
+  const Decimal d = parse(exact), lo = parse(exact_decimal(low)),
+                hi = parse(exact_decimal(high));
+  for (int n = 1; n <= 40; ++n) {
+    const Decimal c = rounded(d, n);
+    if (compare_magnitude(c, lo) > 0 && compare_magnitude(c, hi) < 0)
+      return sign + readable(c);
+  }
+  return sign + exact;
+}
+
+std::string hex_text(const Binary128 &x) {
+  const bool negative = (x.hi >> 63) != 0;
+  const int e = static_cast<int>((x.hi >> 48) & 0x7FFF);
+  const std::uint64_t fraction_hi = x.hi & 0xFFFFFFFFFFFFull;
+  std::string out = negative ? "-" : "";
+  if (e == 0x7FFF)
+    return out + ((fraction_hi | x.lo) != 0 ? "nan" : "inf");
+  if (e == 0 && (fraction_hi | x.lo) == 0)
+    return out + "0x0p+0";
+  // 112 fraction bits: 28 hexadecimal digits, trailing zeros dropped.
+  std::string digits;
+  for (int k = 0; k < 12; ++k)
+    digits += kHexDigits[(fraction_hi >> (44 - 4 * k)) & 0xF];
+  for (int k = 0; k < 16; ++k)
+    digits += kHexDigits[(x.lo >> (60 - 4 * k)) & 0xF];
+  while (!digits.empty() && digits.back() == '0')
+    digits.pop_back();
+  const int exponent = (e == 0 ? 1 : e) - 16383;
+  out += e == 0 ? "0x0" : "0x1";
+  if (!digits.empty())
+    out += "." + digits;
+  out += exponent < 0 ? "p-" : "p+";
+  return out + std::to_string(exponent < 0 ? -exponent : exponent);
+}
+
+} // namespace sshsum
