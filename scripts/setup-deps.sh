@@ -19,6 +19,8 @@ packages+=(dpkg-dev file groff-base)
 # The dialogs' libraries, loaded at run time, and a virtual display with a
 # keyboard driver for the test of the desktop's dialog.
 packages+=(libedit2 libgtk-3-0 xvfb xdotool)
+# The model of the explanation (tests/report/explanation_model.py).
+packages+=(python3)
 case "${1:-} ${2:-}" in
   "--all "*)
     packages+=(libbenchmark-dev libfast-float-dev clang libclang-rt-14-dev python3) ;;

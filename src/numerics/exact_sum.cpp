@@ -316,8 +316,10 @@ std::string exact_decimal(const ExactSum &sum, int scale) {
                     kExactSumLowExponent + scale);
 }
 
-std::string dyadic_decimal(bool negative, std::uint64_t m, int exponent) {
-  return decimal_of(negative && m != 0, &m, 1, exponent);
+std::string dyadic_decimal(bool negative, std::uint64_t high,
+                           std::uint64_t low, int exponent) {
+  const std::uint64_t words[2] = {low, high};
+  return decimal_of(negative && (high | low) != 0, words, 2, exponent);
 }
 
 TopBits top_bits(const ExactSum &sum) {

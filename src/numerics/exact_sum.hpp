@@ -60,9 +60,10 @@ double rounded_to_binary64(const ExactSum &sum);
 // scale may lie from -4000 to 2000.
 std::string exact_decimal(const ExactSum &sum, int scale = 0);
 
-// The same for an integer significand: m * 2^exponent, exactly, with the
-// sign given apart ("-" when negative and m is not zero).
-std::string dyadic_decimal(bool negative, std::uint64_t m, int exponent);
+// The same for a 128-bit integer: (high * 2^64 + low) * 2^exponent,
+// exactly, with the sign given apart ("-" when negative and not zero).
+std::string dyadic_decimal(bool negative, std::uint64_t high,
+                           std::uint64_t low, int exponent);
 
 // The finite part's magnitude as m * 2^exponent with m holding its top 64
 // bits (the bit below them dropped): m = 0 for zero. Enough for ratios

@@ -290,7 +290,7 @@ Explanation explain_run(const DatasetArray &first, const DatasetArray &second,
     const double r = e.exact_first ? rounded_to_binary64(one.all) : 0.0;
     const int q = ulp_exponent(r);
     e.ulp = "2^" + std::to_string(q) + " = " +
-            significant_text(dyadic_decimal(false, 1, q), 3);
+            significant_text(dyadic_decimal(false, 0, 1, q), 3);
   }
 
   // The report's sums. Each binary64 one is a four-way interleaved sum of

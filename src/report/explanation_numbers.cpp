@@ -143,7 +143,7 @@ std::string approximate_decimal(double m, int exponent) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(m);
   const int e = static_cast<int>((bits >> 52) & 0x7FF);
   const std::uint64_t significand = (bits & 0xFFFFFFFFFFFFFull) | (1ull << 52);
-  return dyadic_decimal(false, significand, e - 1075 + exponent);
+  return dyadic_decimal(false, 0, significand, e - 1075 + exponent);
 }
 
 std::string shortest_text(double x) {
@@ -172,30 +172,26 @@ std::string shortest_text(const Binary128 &x) {
     return sign + ((fraction_hi | x.lo) != 0 ? "nan" : "inf");
   if (e == 0 && (fraction_hi | x.lo) == 0)
     return sign + "0";
-  ExactSum value;
-  add_exact(value, Binary128{x.lo, x.hi & ~(1ull << 63)});
-  const std::string exact = exact_decimal(value);
-  // The values that read back lie within half an ulp on either side (a
-  // quarter below a power of two). Beyond the accumulator's unit, the
-  // exact decimal itself is given.
+  // |x| = 4M * 2^(q - 2), M the 113-bit significand. The values that read
+  // back lie within half an ulp on either side (a quarter of one below a
+  // power of two): between (4M - 2) and (4M + 2) units of 2^(q - 2), or
+  // (4M - 1) below a power of two.
+  const std::uint64_t m_hi = e == 0 ? fraction_hi : fraction_hi | (1ull << 48);
   const int q = (e == 0 ? 1 : e) - 16383 - 112;
   const bool power_of_two = e > 1 && (fraction_hi | x.lo) == 0;
-  if (q - 2 < kExactSumLowExponent)
-    return sign + exact;
-  const auto power = [](int k) {
-    return Binary128{0, static_cast<std::uint64_t>(k + 16383) << 48};
+  const auto units = [&](std::uint64_t below, std::uint64_t above) {
+    // (4M - below + above) as two words.
+    std::uint64_t hi = (m_hi << 2) | (x.lo >> 62);
+    std::uint64_t lo = x.lo << 2;
+    const std::uint64_t down = lo - below;
+    hi -= down > lo ? 1 : 0;
+    const std::uint64_t up = down + above;
+    hi += up < down ? 1 : 0;
+    return dyadic_decimal(false, hi, up, q - 2);
   };
-  ExactSum low = value, high = value;
-  {
-    ExactSum half;
-    add_exact(half, power(power_of_two ? q - 2 : q - 1));
-    subtract_exact(low, half);
-    ExactSum up;
-    add_exact(up, power(q - 1));
-    add_exact(high, up);
-  }
-  const Decimal d = parse(exact), lo = parse(exact_decimal(low)),
-                hi = parse(exact_decimal(high));
+  const std::string exact = units(0, 0);
+  const Decimal d = parse(exact), lo = parse(units(power_of_two ? 1 : 2, 0)),
+                hi = parse(units(0, 2));
   for (int n = 1; n <= 40; ++n) {
     const Decimal c = rounded(d, n);
     if (compare_magnitude(c, lo) > 0 && compare_magnitude(c, hi) < 0)
