@@ -9,8 +9,7 @@
 
 #include <array>
 #include <bit>
-#include <charconv>
-#include <cmath>
+#include <limits>
 
 namespace sshsum {
 namespace {
@@ -78,7 +77,10 @@ std::string bound_text(int k, int precision, const ExactSum &magnitude) {
   const TopBits top = top_bits(magnitude);
   if (top.m == 0)
     return "0";
-  const double ku = std::ldexp(static_cast<double>(k), -precision);
+  // k * 2^-precision, exactly (2^-precision built from its bits).
+  const double ku =
+      static_cast<double>(k) *
+      std::bit_cast<double>(static_cast<std::uint64_t>(1023 - precision) << 52);
   const double gamma = ku / (1.0 - ku); // normal numbers only
   // magnitude = (m >> 11) * 2^(exponent + 11), m >> 11 exact in binary64.
   const double mantissa = static_cast<double>(top.m >> 11);
@@ -174,7 +176,7 @@ double error_against(const ExactSum &value, const ExactSum &exact) {
   ExactSum e = value;
   subtract_exact(e, exact);
   if (!is_finite(e))
-    return std::nan("");
+    return std::numeric_limits<double>::quiet_NaN();
   return rounded_to_binary64(e);
 }
 

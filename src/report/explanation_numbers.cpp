@@ -3,7 +3,6 @@
 #include "numerics/exact_sum.hpp"
 
 #include <bit>
-#include <charconv>
 #include <cstdint>
 
 namespace sshsum {
@@ -114,6 +113,8 @@ int compare_magnitude(const Decimal &a, const Decimal &b) {
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+constexpr char kHexDigits[] = "0123456789abcdef";
+
 // A text that reads back for a decimal of n digits: plain for moderate
 // exponents, scientific with all its digits otherwise.
 std::string readable(const Decimal &d) {
@@ -123,7 +124,71 @@ std::string readable(const Decimal &d) {
   return scientific(d, static_cast<int>(d.digits.size()));
 }
 
-constexpr char kHexDigits[] = "0123456789abcdef";
+// The shortest decimal that reads back to |x| = M * 2^q, M = hi * 2^64 +
+// lo below 2^126. The values that read back lie within half an ulp on
+// either side (a quarter of one below a power of two): between (4M - 2)
+// and (4M + 2) units of 2^(q - 2), or from (4M - 1) below a power of two;
+// the ends are left out (a number on one may read back as the other
+// neighbour). The nearest decimal of n digits is tried for n = 1, 2, ...
+std::string shortest_of(bool negative, std::uint64_t hi, std::uint64_t lo,
+                        int q, bool power_of_two) {
+  const auto units = [&](std::uint64_t below, std::uint64_t above) {
+    std::uint64_t h = (hi << 2) | (lo >> 62);
+    const std::uint64_t l = lo << 2;
+    const std::uint64_t down = l - below;
+    h -= down > l ? 1 : 0;
+    const std::uint64_t up = down + above;
+    h += up < down ? 1 : 0;
+    return dyadic_decimal(false, h, up, q - 2);
+  };
+  const std::string exact = units(0, 0);
+  const Decimal d = parse(exact), low = parse(units(power_of_two ? 1 : 2, 0)),
+                high = parse(units(0, 2));
+  const std::string sign = negative ? "-" : "";
+  for (int n = 1; n <= 40; ++n) {
+    const Decimal c = rounded(d, n);
+    if (compare_magnitude(c, low) > 0 && compare_magnitude(c, high) < 0)
+      return sign + readable(c);
+  }
+  return sign + exact;
+}
+
+// The C99 hexadecimal form of a binary value with biased exponent e (all
+// ones: an infinity or a NaN), its bias, and its trailing significand
+// (fraction_hi, fraction_lo) of `digits` hexadecimal digits, the high part
+// holding the digits beyond 16.
+std::string hex_form(bool negative, int e, int all_ones, int bias,
+                     std::uint64_t fraction_hi, std::uint64_t fraction_lo,
+                     int digits) {
+  std::string out = negative ? "-" : "";
+  const bool zero_fraction = (fraction_hi | fraction_lo) == 0;
+  if (e == all_ones)
+    return out + (zero_fraction ? "inf" : "nan");
+  if (e == 0 && zero_fraction)
+    return out + "0x0p+0";
+  std::string hex;
+  for (int k = digits - 1; k >= 0; --k) {
+    const std::uint64_t word = k >= 16 ? fraction_hi : fraction_lo;
+    hex += kHexDigits[(word >> (4 * (k % 16))) & 0xF];
+  }
+  while (!hex.empty() && hex.back() == '0')
+    hex.pop_back();
+  const int exponent = (e == 0 ? 1 : e) - bias;
+  out += e == 0 ? "0x0" : "0x1";
+  if (!hex.empty())
+    out += "." + hex;
+  out += exponent < 0 ? "p-" : "p+";
+  return out + std::to_string(exponent < 0 ? -exponent : exponent);
+}
+
+// A finite binary64 value exactly.
+std::string exact_text(double x) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  const int e = static_cast<int>((bits >> 52) & 0x7FF);
+  const std::uint64_t f = bits & 0xFFFFFFFFFFFFFull;
+  return dyadic_decimal((bits >> 63) != 0, 0, e == 0 ? f : f | (1ull << 52),
+                        (e == 0 ? 1 : e) - 1075);
+}
 
 } // namespace
 
@@ -147,20 +212,23 @@ std::string approximate_decimal(double m, int exponent) {
 }
 
 std::string shortest_text(double x) {
-  char buffer[64];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, x);
-  return std::string(buffer, r.ptr);
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  const int e = static_cast<int>((bits >> 52) & 0x7FF);
+  const std::uint64_t f = bits & 0xFFFFFFFFFFFFFull;
+  const bool negative = (bits >> 63) != 0;
+  if (e == 0x7FF)
+    return (negative ? "-" : "") + std::string(f != 0 ? "nan" : "inf");
+  if (e == 0 && f == 0)
+    return negative ? "-0" : "0";
+  return shortest_of(negative, 0, e == 0 ? f : f | (1ull << 52),
+                     (e == 0 ? 1 : e) - 1075, e > 1 && f == 0);
 }
 
 std::string hex_text(double x) {
-  char buffer[64];
-  const auto r =
-      std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::hex);
-  std::string text(buffer, r.ptr);
-  if (text.find('p') == std::string::npos)
-    return text; // inf, nan
-  const std::size_t at = text[0] == '-' ? 1 : 0;
-  return text.insert(at, "0x");
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  const int e = static_cast<int>((bits >> 52) & 0x7FF);
+  return hex_form((bits >> 63) != 0, e, 0x7FF, 1023, 0,
+                  bits & 0xFFFFFFFFFFFFFull, 13);
 }
 
 std::string shortest_text(const Binary128 &x) {
@@ -172,57 +240,39 @@ std::string shortest_text(const Binary128 &x) {
     return sign + ((fraction_hi | x.lo) != 0 ? "nan" : "inf");
   if (e == 0 && (fraction_hi | x.lo) == 0)
     return sign + "0";
-  // |x| = 4M * 2^(q - 2), M the 113-bit significand. The values that read
-  // back lie within half an ulp on either side (a quarter of one below a
-  // power of two): between (4M - 2) and (4M + 2) units of 2^(q - 2), or
-  // (4M - 1) below a power of two.
-  const std::uint64_t m_hi = e == 0 ? fraction_hi : fraction_hi | (1ull << 48);
-  const int q = (e == 0 ? 1 : e) - 16383 - 112;
-  const bool power_of_two = e > 1 && (fraction_hi | x.lo) == 0;
-  const auto units = [&](std::uint64_t below, std::uint64_t above) {
-    // (4M - below + above) as two words.
-    std::uint64_t hi = (m_hi << 2) | (x.lo >> 62);
-    std::uint64_t lo = x.lo << 2;
-    const std::uint64_t down = lo - below;
-    hi -= down > lo ? 1 : 0;
-    const std::uint64_t up = down + above;
-    hi += up < down ? 1 : 0;
-    return dyadic_decimal(false, hi, up, q - 2);
-  };
-  const std::string exact = units(0, 0);
-  const Decimal d = parse(exact), lo = parse(units(power_of_two ? 1 : 2, 0)),
-                hi = parse(units(0, 2));
-  for (int n = 1; n <= 40; ++n) {
-    const Decimal c = rounded(d, n);
-    if (compare_magnitude(c, lo) > 0 && compare_magnitude(c, hi) < 0)
-      return sign + readable(c);
-  }
-  return sign + exact;
+  return shortest_of(
+      negative, e == 0 ? fraction_hi : fraction_hi | (1ull << 48), x.lo,
+      (e == 0 ? 1 : e) - 16383 - 112, e > 1 && (fraction_hi | x.lo) == 0);
 }
 
 std::string hex_text(const Binary128 &x) {
-  const bool negative = (x.hi >> 63) != 0;
   const int e = static_cast<int>((x.hi >> 48) & 0x7FFF);
-  const std::uint64_t fraction_hi = x.hi & 0xFFFFFFFFFFFFull;
-  std::string out = negative ? "-" : "";
-  if (e == 0x7FFF)
-    return out + ((fraction_hi | x.lo) != 0 ? "nan" : "inf");
-  if (e == 0 && (fraction_hi | x.lo) == 0)
-    return out + "0x0p+0";
-  // 112 fraction bits: 28 hexadecimal digits, trailing zeros dropped.
-  std::string digits;
-  for (int k = 0; k < 12; ++k)
-    digits += kHexDigits[(fraction_hi >> (44 - 4 * k)) & 0xF];
-  for (int k = 0; k < 16; ++k)
-    digits += kHexDigits[(x.lo >> (60 - 4 * k)) & 0xF];
-  while (!digits.empty() && digits.back() == '0')
-    digits.pop_back();
-  const int exponent = (e == 0 ? 1 : e) - 16383;
-  out += e == 0 ? "0x0" : "0x1";
-  if (!digits.empty())
-    out += "." + digits;
-  out += exponent < 0 ? "p-" : "p+";
-  return out + std::to_string(exponent < 0 ? -exponent : exponent);
+  return hex_form((x.hi >> 63) != 0, e, 0x7FFF, 16383, x.hi & 0xFFFFFFFFFFFFull,
+                  x.lo, 28);
+}
+
+std::string fixed_text(double x, int places) {
+  Decimal d = parse(exact_text(x));
+  if (d.digits.empty())
+    d.negative = false;
+  // One leading zero digit, so that even a value below the last place
+  // keeps a digit to round.
+  d.digits.insert(d.digits.begin(), '0');
+  ++d.point;
+  const int keep = d.point + places;
+  Decimal r = keep <= 0 ? Decimal{} : rounded(d, keep);
+  if (r.digits.empty())
+    r.negative = false;
+  std::string text = plain(r);
+  const std::size_t dot = text.find('.');
+  const std::size_t have = dot == std::string::npos ? 0 : text.size() - dot - 1;
+  if (dot == std::string::npos && places > 0)
+    text += '.';
+  return text + std::string(static_cast<std::size_t>(places) - have, '0');
+}
+
+std::string scientific_text(double x, int digits) {
+  return significant_text(exact_text(x), digits);
 }
 
 } // namespace sshsum

@@ -10,6 +10,8 @@
 //                     "1", "12.3", "123000"), otherwise as above;
 //   shortest_text     the shortest decimal that reads back to the value;
 //   hex_text          the C99 hexadecimal form ("0x1.91p+5", "-0x0p+0").
+// The digits are our own, from exact decimal strings, rounded to nearest
+// with ties to even.
 
 #include "numerics/binary128.hpp"
 
@@ -28,5 +30,10 @@ std::string shortest_text(double x);
 std::string shortest_text(const Binary128 &x);
 std::string hex_text(double x);
 std::string hex_text(const Binary128 &x);
+
+// A finite value with `places` decimals ("12.30", "-0.05"), and with
+// `digits` significant digits as significant_text writes them.
+std::string fixed_text(double x, int places);
+std::string scientific_text(double x, int digits);
 
 } // namespace sshsum

@@ -2,8 +2,9 @@
 
 #include "report/explanation.hpp"
 
+#include "report/explanation_numbers.hpp"
+
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string_view>
 
@@ -253,19 +254,8 @@ std::string explanation_json(const Explanation &e,
 namespace {
 
 // Numbers of the picture, by our own code (the same digits everywhere).
-std::string fixed2(double v) {
-  char buffer[64];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, v,
-                               std::chars_format::fixed, 2);
-  return std::string(buffer, r.ptr);
-}
-
-std::string scientific2(double v) {
-  char buffer[64];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, v,
-                               std::chars_format::scientific, 2);
-  return std::string(buffer, r.ptr);
-}
+std::string fixed2(double v) { return fixed_text(v, 2); }
+std::string scientific2(double v) { return scientific_text(v, 3); }
 
 constexpr const char *kColours[] = {"#1f77b4", "#d62728", "#2ca02c",
                                     "#9467bd", "#ff7f0e", "#8c564b"};
