@@ -74,6 +74,8 @@ std::string exact_or_reason(const ExactSum &sum, std::string &reason) {
 // The a-priori bound gamma(k) * magnitude with u = 2^-precision, to 3
 // significant digits: gamma(k) = k u / (1 - k u).
 std::string bound_text(int k, int precision, const ExactSum &magnitude) {
+  if (!is_finite(magnitude))
+    return "none (a NaN or an infinity among the values)";
   const TopBits top = top_bits(magnitude);
   if (top.m == 0)
     return "0";
@@ -273,8 +275,10 @@ Explanation explain_run(const DatasetArray &first, const DatasetArray &second,
     e.rounded_second = shortest_text(rounded_to_binary64(two.all)) + " (" +
                        hex_text(rounded_to_binary64(two.all)) + ")";
   }
-  e.magnitude_first = is_finite(one.magnitude) ? exact_decimal(one.magnitude)
-                                               : std::string("infinite");
+  e.magnitude_first =
+      is_finite(one.magnitude)
+          ? exact_decimal(one.magnitude)
+          : std::string("none (a NaN or an infinity among the values)");
   if (!e.exact_first) {
     e.condition_note = "no exact sum";
   } else if (sign_of(one.magnitude) == 0) {
@@ -288,9 +292,8 @@ Explanation explain_run(const DatasetArray &first, const DatasetArray &second,
     e.condition = significant_text(
         approximate_decimal(ratio, a.exponent - b.exponent), 3);
   }
-  {
-    const double r = e.exact_first ? rounded_to_binary64(one.all) : 0.0;
-    const int q = ulp_exponent(r);
+  if (e.exact_first) {
+    const int q = ulp_exponent(rounded_to_binary64(one.all));
     e.ulp = "2^" + std::to_string(q) + " = " +
             significant_text(dyadic_decimal(false, 0, 1, q), 3);
   }

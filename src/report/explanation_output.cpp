@@ -57,10 +57,11 @@ void add_result(Lines &out, const ResultExplanation &r) {
                                         : "not correctly rounded")));
   } else {
     out.add(std::string("  error  none: ") +
-            (r.value.find("nan") != std::string::npos ||
-                     r.value.find("inf") != std::string::npos
-                 ? "the result is not a number that has one"
-                 : "the values it summed have no exact sum"));
+            (r.value.find("nan") != std::string::npos ? "the result is a NaN"
+             : r.value.find("inf") != std::string::npos
+                 ? "the result is an infinity"
+                 : "the values it summed have no exact sum (a NaN or an "
+                   "infinity among them)"));
   }
   out.add("  bound  |error| <= " + r.bound_rule + ": " + r.bound);
 }
@@ -94,9 +95,14 @@ std::string explanation_text(const Explanation &e, const char *line_end) {
           " (all values; the positive");
   out.add("ones for sum_plus, the negative ones for sum_minus; the second"
           " reading's for sum_row_10 and");
-  out.add("sum_col_10), in full to 3 digits and in ulps of the binary64"
-          " rounding of that exact sum");
-  out.add("(for the first reading's sum: ulp = " + e.ulp + ").");
+  if (e.exact_first) {
+    out.add("sum_col_10), in full to 3 digits and in ulps of the binary64"
+            " rounding of that exact sum");
+    out.add("(for the first reading's sum: ulp = " + e.ulp + ").");
+  } else {
+    out.add("sum_col_10), in full to 3 digits and in ulps of the binary64"
+            " rounding of that exact sum.");
+  }
   for (const ResultExplanation &r : e.results) {
     out.add("");
     add_result(out, r);
