@@ -126,6 +126,8 @@ std::optional<int> answer_command_line(int argc, const char *const *argv) {
   const std::span<const char *const> arguments = arguments_of(argc, argv);
   switch (command_line_request(arguments)) {
   case CommandLineRequest::run: {
+    if (arguments.empty())
+      return std::nullopt;
     std::string error;
     run_options(arguments, error);
     if (error.empty())

@@ -61,11 +61,9 @@ void read_data_file(const char *name, std::size_t length, const char *status,
   close_unit(kDataUnit);
 }
 
-const RunOptions kNoOptions;
-
 } // namespace
 
-int run_program() { return run_program(kNoOptions); }
+int run_program() { return run_program(RunOptions{}); }
 
 int run_program(const RunOptions &options) {
   // Before anything is opened: a standard descriptor the run was started
