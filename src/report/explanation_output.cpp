@@ -239,7 +239,7 @@ std::string explanation_json(const Explanation &e,
            ", \"token\": " + json_string(d.token) +
            ", \"first_hex\": " + json_string(d.first_hex) +
            ", \"second_hex\": " + json_string(d.second_hex) +
-           ", \"ulps\": " + d.ulps + "}";
+           ", \"ulps\": " + (d.ulps == "nan" ? "null" : d.ulps) + "}";
   }
   out += e.differences.empty() ? "],\n" : "\n  ],\n";
   out += "  \"second_reading_difference_count\": " +
