@@ -24,6 +24,8 @@ packages+=(dpkg-dev file groff-base)
 packages+=(libedit2 libgtk-3-0 xvfb xdotool)
 # The kill test stops a run at each system call on its report file.
 packages+=(strace)
+# The model of the explanation (tests/report/explanation_model.py).
+packages+=(python3)
 case "${1:-} ${2:-}" in
   "--all "*)
     packages+=(libbenchmark-dev libfast-float-dev clang libclang-rt-14-dev python3) ;;

@@ -4,6 +4,7 @@
 // j (elements (1, j) to (120, j)) of a DatasetArray.
 
 #include "input/decimal/x87_setting.hpp"
+#include "input/list_read.hpp"
 #include "input/record_input.hpp"
 #include "numerics/dataset_array.hpp"
 
@@ -15,13 +16,16 @@ namespace sshsum {
 // all 64 succeeded, else the error number of the failing read (24, 39, 59,
 // 64, 41, 98) with every element stored before the error kept in `array`.
 // Numbers are converted under the x87 setting `setting`. `block` is the
-// first size of the read-ahead buffer.
+// first size of the read-ahead buffer. An observer, when given, is told of
+// every number stored and its token (see read_column).
 int read_dataset_from(ByteSource source, DatasetArray &array,
-                      X87Setting setting, std::size_t block = kReadAheadBlock);
+                      X87Setting setting, std::size_t block = kReadAheadBlock,
+                      const TokenObserver *observer = nullptr);
 
 // The same under the setting of the calling thread's x87 control word,
 // read once when the reading starts.
 int read_dataset_from(ByteSource source, DatasetArray &array,
-                      std::size_t block = kReadAheadBlock);
+                      std::size_t block = kReadAheadBlock,
+                      const TokenObserver *observer = nullptr);
 
 } // namespace sshsum

@@ -392,13 +392,29 @@ int finish_pair(RecordInput &in, ListReadState &state) {
   return 0;
 }
 
+// The token that ends at the position: the bytes before it back to a
+// blank, a comma, a slash or a record end.
+void report_token(const RecordInput &in, const TokenObserver &observer,
+                  const double *element, int count) {
+  std::size_t start = in.position;
+  while (start > 0) {
+    const char c = in.buffer[start - 1];
+    if (c == ' ' || c == '\t' || c == ',' || c == '/' || c == '\n' || c == '\r')
+      break;
+    --start;
+  }
+  observer.seen(observer.context, element, count, in.buffer + start,
+                in.position - start);
+}
+
 } // namespace
 
 int scan_item(RecordInput &in, ListReadState &state, ListItem &item) {
   return scan_from(in, state, item, true, true);
 }
 
-int read_column(RecordInput &in, double *column, X87Setting setting) {
+int read_column(RecordInput &in, double *column, X87Setting setting,
+                const TokenObserver *observer) {
   // 1. A fresh state at the start of the next record: every read starts on
   // a new line, and whatever followed the last value of the previous read
   // on its line is passed over unread.
@@ -452,9 +468,11 @@ int read_column(RecordInput &in, double *column, X87Setting setting) {
       return error;
     if (state.pair_open && item.kind != ListItem::kNumber)
       return kErrorListSyntax; // "(" followed by a null value or a slash
-    if (item.kind == ListItem::kNumber)
+    if (item.kind == ListItem::kNumber) {
       column[k] = item.value;
-    else if (item.kind == ListItem::kSlash)
+      if (observer != nullptr)
+        report_token(in, *observer, column + k, item.repeat);
+    } else if (item.kind == ListItem::kSlash)
       state.slash_seen = true;
     if (state.pair_open) {
       if (const int error = finish_pair(in, state))

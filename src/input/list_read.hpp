@@ -8,6 +8,7 @@
 #include "input/record_input.hpp"
 #include "numerics/dataset_array.hpp"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace sshsum {
@@ -40,11 +41,23 @@ struct ListReadState {
 // Returns 0 or the error number that ends the read.
 int scan_item(RecordInput &in, ListReadState &state, ListItem &item);
 
+// Told of every number a read stores, with the token as written in the
+// file: `element` is the first element that takes it and `count` how many
+// do (a repeat count "r*" gives r, which may reach beyond the column).
+// Only for an explanation of a run; a read without one pays nothing.
+struct TokenObserver {
+  void (*seen)(void *context, const double *element, int count,
+               const char *token, std::size_t length);
+  void *context;
+};
+
 // One list-directed read into `column` (120 elements): starts at the next
 // record, stores each value as it is read and leaves null elements and
 // those after a slash unchanged; numbers are converted under the x87
 // setting `setting`. Returns 0, or the error number, with the elements
-// stored before the error kept.
-int read_column(RecordInput &in, double *column, X87Setting setting);
+// stored before the error kept. With an observer, every number is read by
+// the byte-by-byte scan (which gives the same values) and reported to it.
+int read_column(RecordInput &in, double *column, X87Setting setting,
+                const TokenObserver *observer = nullptr);
 
 } // namespace sshsum

@@ -4,7 +4,9 @@
 #include "report/number_field.hpp"
 
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace sshsum {
 namespace {
@@ -24,12 +26,24 @@ struct Record {
   }
 };
 
-void write(int sink, const Record &record) {
-  write_record(sink, record.bytes, record.length);
+// Where the records go: a unit, or a list of lines (for an explanation).
+struct UnitSink {
+  int number;
+};
+struct LinesSink {
+  std::vector<std::string> *lines;
+};
+
+void write(UnitSink sink, const Record &record) {
+  write_record(sink.number, record.bytes, record.length);
+}
+void write(LinesSink sink, const Record &record) {
+  sink.lines->emplace_back(record.bytes, record.length);
 }
 
 // A text line: the label unchanged.
-void write_text_line(int sink, std::string_view label) {
+template <typename Sink>
+void write_text_line(Sink sink, std::string_view label) {
   Record r;
   r.append(label);
   write(sink, r);
@@ -37,7 +51,8 @@ void write_text_line(int sink, std::string_view label) {
 
 // A break and text line: the record break ends the first record while it is
 // still empty, so an empty record comes first, then the label's record.
-void write_break_text_line(int sink, std::string_view label) {
+template <typename Sink>
+void write_break_text_line(Sink sink, std::string_view label) {
   write(sink, Record{});
   write_text_line(sink, label);
 }
@@ -46,8 +61,8 @@ void write_break_text_line(int sink, std::string_view label) {
 // between them are the field's own). A list line is the same after the
 // pending blank that a list-directed record writes before its first item
 // (always the label); the number follows the label directly.
-template <typename Value>
-void write_number_line(int sink, std::string_view lead, std::string_view label,
+template <typename Sink, typename Value>
+void write_number_line(Sink sink, std::string_view lead, std::string_view label,
                        const Value &value, const FieldSpec &spec) {
   Record r;
   const FieldText field = format_number_field(value, spec);
@@ -57,24 +72,25 @@ void write_number_line(int sink, std::string_view lead, std::string_view label,
   write(sink, r);
 }
 
-template <typename Value>
-void write_field_line(int sink, std::string_view label, const Value &value,
+template <typename Sink, typename Value>
+void write_field_line(Sink sink, std::string_view label, const Value &value,
                       const FieldSpec &spec) {
   write_number_line(sink, "", label, value, spec);
 }
 
-template <typename Value>
-void write_list_line(int sink, std::string_view label, const Value &value,
+template <typename Sink, typename Value>
+void write_list_line(Sink sink, std::string_view label, const Value &value,
                      const FieldSpec &spec) {
   write_number_line(sink, " ", label, value, spec);
 }
 
 // A list-directed write without items: the pending blank alone.
-void write_empty_list_line(int sink) { write_text_line(sink, " "); }
+template <typename Sink> void write_empty_list_line(Sink sink) {
+  write_text_line(sink, " ");
+}
 
-} // namespace
-
-void write_report_block(int sink, ReportBlock block, const SumResults &r) {
+template <typename Sink>
+void write_block(Sink sink, ReportBlock block, const SumResults &r) {
   if (block == ReportBlock::extremes) {
     write_text_line(sink, "Date Extreme:");
     write_field_line(sink, " ssh_min =", r.ssh_min, extreme_field);
@@ -98,6 +114,19 @@ void write_report_block(int sink, ReportBlock block, const SumResults &r) {
   write_break_text_line(sink, "~Real(10). Extended Precision:");
   write_field_line(sink, "sum_row_10 =", r.sum_row_10, extended_field);
   write_field_line(sink, "sum_col_10 =", r.sum_col_10, extended_field);
+}
+
+} // namespace
+
+void write_report_block(int sink, ReportBlock block, const SumResults &r) {
+  write_block(UnitSink{sink}, block, r);
+}
+
+std::vector<std::string> report_lines(const SumResults &r) {
+  std::vector<std::string> lines;
+  write_block(LinesSink{&lines}, ReportBlock::extremes, r);
+  write_block(LinesSink{&lines}, ReportBlock::sums, r);
+  return lines;
 }
 
 } // namespace sshsum

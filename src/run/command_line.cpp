@@ -12,7 +12,9 @@ namespace {
 // The text of --help; Windows users get the Windows program's own lines:
 // its name, its dialog, its error boxes and where its manual is.
 #ifdef _WIN32
-#define SSHSUM_USAGE_LINE "Usage: sshsum.exe [--help | --version]\n"
+#define SSHSUM_USAGE_LINE                                                      \
+  "Usage: sshsum.exe [--help | --version]\n"                                   \
+  "       sshsum.exe [--explain] [--json] [--plot FILE.svg]\n"
 #define SSHSUM_DIALOG_LINES                                                    \
   "The data file is chosen first: in the system's file-open dialog when\n"     \
   "standard input is a console (it opens in the folder Dat below the\n"        \
@@ -28,7 +30,9 @@ namespace {
 #define SSHSUM_MANUAL_LINE                                                     \
   "Manual: the README and the manual that come with sshsum.exe.\n"
 #else
-#define SSHSUM_USAGE_LINE "Usage: sshsum [--help | --version]\n"
+#define SSHSUM_USAGE_LINE                                                      \
+  "Usage: sshsum [--help | --version]\n"                                       \
+  "       sshsum [--explain] [--json] [--plot FILE.svg]\n"
 #define SSHSUM_DIALOG_LINES                                                    \
   "The data file is chosen first: in a dialog when standard input is a\n"      \
   "terminal (it opens in the folder Dat below the current directory),\n"       \
@@ -49,8 +53,18 @@ constexpr std::string_view kUsage = SSHSUM_USAGE_LINE
     "to the file ssh.rez.\n"
     "\n" SSHSUM_DIALOG_LINES "\n"
     "Options:\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n"
+    "  --help           show this text and exit\n"
+    "  --version        show the version and exit\n"
+    "  --explain        after the report, explain it: the exact sums of both\n"
+    "                   readings, each sum's error (in full and in ulps), the\n"
+    "                   condition number and the a-priori error bounds, the\n"
+    "                   values the second reading converts differently, and\n"
+    "                   the floating-point environment\n"
+    "  --json           the report and the explanation as one JSON document\n"
+    "                   on standard output instead of the report (ssh.rez\n"
+    "                   still gets the report)\n"
+    "  --plot FILE.svg  write an SVG plot of how the error of each order of\n"
+    "                   summation grows along the values visited\n"
     "Any other argument is ignored.\n"
     "\n"
     "Environment:\n"
@@ -91,6 +105,32 @@ command_line_request(std::span<const char *const> arguments) {
   return CommandLineRequest::run;
 }
 
+RunOptions run_options(std::span<const char *const> arguments,
+                       std::string &error) {
+  RunOptions options;
+  for (std::size_t k = 0; k < arguments.size(); ++k) {
+    const std::string_view argument = arguments[k];
+    if (argument == "--")
+      break;
+    if (argument == "--explain") {
+      options.explain = true;
+    } else if (argument == "--json") {
+      options.json = true;
+    } else if (argument.starts_with("--plot=")) {
+      options.plot = argument.substr(7);
+      if (options.plot.empty())
+        error = "sshsum: --plot= needs a file name (--plot=FILE.svg)\n";
+    } else if (argument == "--plot") {
+      if (k + 1 == arguments.size() || arguments[k + 1][0] == '\0') {
+        error = "sshsum: --plot needs a file name (--plot FILE.svg)\n";
+        break;
+      }
+      options.plot = arguments[++k];
+    }
+  }
+  return options;
+}
+
 std::string_view usage_text() { return kUsage; }
 
 std::string version_line() {
@@ -100,13 +140,33 @@ std::string version_line() {
   return line;
 }
 
+namespace {
+
+std::span<const char *const> arguments_of(int argc, const char *const *argv) {
+  return {argc > 1 ? argv + 1 : argv,
+          argc > 1 ? static_cast<std::size_t>(argc - 1) : 0};
+}
+
+} // namespace
+
+RunOptions run_options(int argc, const char *const *argv) {
+  std::string error;
+  return run_options(arguments_of(argc, argv), error);
+}
+
 std::optional<int> answer_command_line(int argc, const char *const *argv) {
-  const std::span<const char *const> arguments(
-      argc > 1 ? argv + 1 : argv,
-      argc > 1 ? static_cast<std::size_t>(argc - 1) : 0);
+  const std::span<const char *const> arguments = arguments_of(argc, argv);
   switch (command_line_request(arguments)) {
-  case CommandLineRequest::run:
-    return std::nullopt;
+  case CommandLineRequest::run: {
+    if (arguments.empty())
+      return std::nullopt;
+    std::string error;
+    run_options(arguments, error);
+    if (error.empty())
+      return std::nullopt;
+    std::fputs(error.c_str(), stderr);
+    return kUsageStatus;
+  }
   case CommandLineRequest::help:
     if (!write_standard_output(usage_text()))
       break;

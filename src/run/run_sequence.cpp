@@ -14,9 +14,11 @@
 #include "platform/processor_state.hpp"
 #include "report/report_layout.hpp"
 #include "report/sum_results.hpp"
+#include "run/explained_run.hpp"
 #include "run/unit_reader.hpp"
 
 #include <cstring>
+#include <memory>
 
 namespace sshsum {
 namespace {
@@ -52,15 +54,18 @@ void set_dialog_title(char (&field)[kDialogTitleLength]) {
 }
 
 void read_data_file(const char *name, std::size_t length, const char *status,
-                    DatasetArray &into) {
+                    DatasetArray &into,
+                    const TokenObserver *observer = nullptr) {
   UnitRecord &unit = open_unit(kDataUnit, name, length, status, "formatted");
-  read_dataset(unit, into);
+  read_dataset(unit, into, observer);
   close_unit(kDataUnit);
 }
 
 } // namespace
 
-int run_program() {
+int run_program() { return run_program(RunOptions{}); }
+
+int run_program(const RunOptions &options) {
   // Before anything is opened: a standard descriptor the run was started
   // without keeps its place (no file of the run takes it), and a write
   // beyond a file-size limit is a failed write (38), not the end of the
@@ -73,6 +78,14 @@ int run_program() {
   install_console_event_handler();
   prepare_floating_point_environment();
   SumResults &r = run.results;
+  // An explanation of the run (only with its options): what it keeps.
+  std::unique_ptr<ExplainedRun> explained;
+  if (options.any()) {
+    explained = std::make_unique<ExplainedRun>();
+    prepare_explained_run(*explained, options);
+  }
+  // The console unit gets the report unless the JSON document replaces it.
+  const bool console_report = !options.json;
 
   // 1. Flush-to-zero, and denormals-are-zero where the processor rates it.
   start_analysis_modes();
@@ -92,7 +105,8 @@ int run_program() {
   r.ssh_max = dataset_max(run.ssh);
   r.ssh_min = dataset_min(run.ssh);
   // 8. The extremes block, to the console and to the report file.
-  write_report_block(kConsoleUnit, ReportBlock::extremes, r);
+  if (console_report)
+    write_report_block(kConsoleUnit, ReportBlock::extremes, r);
   write_report_block(kReportUnit, ReportBlock::extremes, r);
   // 9. The seven binary64 sums over ssh. sum_col visits in storage order,
   // exactly as sum_row does: the report prints the same sum twice.
@@ -111,16 +125,22 @@ int run_program() {
   // 11. The x87 unit to a 64-bit significand.
   set_x87_precision(kX87Precision64);
   // 12. "ssh.dat" of the current directory, read again into ssh_ext.
+  if (explained)
+    keep_first_reading(*explained, run.ssh, run.ssh);
   DatasetArray &ssh_ext = clear_for_ssh_ext(run.ssh);
-  read_data_file(kDataFile, std::strlen(kDataFile), "old", ssh_ext);
+  read_data_file(kDataFile, std::strlen(kDataFile), "old", ssh_ext,
+                 explained ? &explained->observer : nullptr);
   // 13. sum_row_10, then sum_col_10.
   r.sum_row_10 = interleaved_sum(ssh_ext, VisitingOrder::storage);
   r.sum_col_10 = interleaved_sum(ssh_ext, VisitingOrder::storage);
   // 14. The sums block, to the console and to the report file.
-  write_report_block(kConsoleUnit, ReportBlock::sums, r);
+  if (console_report)
+    write_report_block(kConsoleUnit, ReportBlock::sums, r);
   write_report_block(kReportUnit, ReportBlock::sums, r);
   // 15. The report file is complete.
   close_unit(kReportUnit);
+  if (explained)
+    return finish_explained_run(*explained, options, ssh_ext, r);
   // 16. The normal end.
   return finish_run();
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs two builds of sshsum on the same generated datasets and compares,
 # byte for byte, what each printed on standard output, the ssh.rez it left
-# and its exit status. REFERENCE and OTHER are commands (a program, or an
+# and its exit status; then the same with --explain --plot and with --json
+# (the explanation's line ends and the processor classification, which
+# may differ between the builds' machines, left out of the comparison). REFERENCE and OTHER are commands (a program, or an
 # emulator followed by the program); each run chooses ssh.dat through
 # standard input in a scratch copy of the dataset's folder.
 # Usage: compare_targets.sh REFERENCE OTHER [COUNT]
@@ -18,11 +20,17 @@ trap 'rm -rf "$scratch"' EXIT
 python3 "$here/make_datasets.py" "$scratch/data" "$count" \
   "$root/tests/data/double_rounding.tsv"
 
-run() { # run COMMAND FOLDER OUT
-  local status=0
-  rm -rf "$3" && cp -R "$2" "$3"
-  (cd "$3" && echo ssh.dat | $1 >stdout 2>stderr) || status=$?
-  echo "$status" >"$3/status"
+run() { # run COMMAND FOLDER OUT [OPTION...]
+  local status=0 command=$1 folder=$2 out=$3
+  shift 3
+  rm -rf "$out" && cp -R "$folder" "$out"
+  (cd "$out" && echo ssh.dat | $command "$@" >stdout 2>stderr) || status=$?
+  echo "$status" >"$out/status"
+  if [ $# -gt 0 ]; then
+    tr -d '\r' <"$out/stdout" |
+      sed -e 's/^  processor classification: [0-9]*$/  processor classification: N/' \
+        -e 's/"processor_level": [0-9]*/"processor_level": N/' >"$out/explained"
+  fi
 }
 
 # Denormals-are-zero depends on the processor's classification: when one
@@ -67,6 +75,19 @@ for data in "$scratch"/data/*; do
     echo "compare_targets: $name: the reference ended with status $(cat "$scratch/a/status")" >&2
     failures=$((failures + 1))
   fi
+  for options in "--explain --plot plot.svg" "--json"; do
+    # shellcheck disable=SC2086 # the options are words
+    run "$reference" "$data" "$scratch/a" $options
+    # shellcheck disable=SC2086
+    run "$other" "$data" "$scratch/b" $options
+    for file in explained status plot.svg; do
+      [ -e "$scratch/a/$file" ] || [ -e "$scratch/b/$file" ] || continue
+      if ! cmp -s "$scratch/a/$file" "$scratch/b/$file"; then
+        echo "compare_targets: $name: $options: $file differs" >&2
+        failures=$((failures + 1))
+      fi
+    done
+  done
 done
 echo "compare_targets: $compared datasets compared, $failures differences"
 [ "$failures" -eq 0 ]

@@ -47,6 +47,42 @@ TEST(CommandLine, RequestIsTheFirstExactOptionBeforeDoubleDash) {
   }
 }
 
+TEST(CommandLine, RunOptionsExplainTheRunBesideIt) {
+  struct Case {
+    std::vector<const char *> arguments;
+    bool explain, json;
+    std::string plot;
+    bool error;
+  };
+  const Case cases[] = {
+      {{}, false, false, "", false},
+      {{"--explain"}, true, false, "", false},
+      {{"--json", "x", "--plot", "a b.svg"}, false, true, "a b.svg", false},
+      {{"--plot=p.svg", "--explain", "--json"}, true, true, "p.svg", false},
+      {{"--plot", "--json"}, false, false, "--json", false},
+      {{"--", "--json", "--explain"}, false, false, "", false},
+      {{"--JSON", "-explain", "--plot-x", "--explain=1"},
+       false,
+       false,
+       "",
+       false},
+      {{"--explain", "--plot"}, true, false, "", true},
+      {{"--plot", ""}, false, false, "", true},
+      {{"--plot="}, false, false, "", true},
+  };
+  for (const Case &c : cases) {
+    std::string shown, error;
+    for (const char *a : c.arguments)
+      shown += std::string(" '") + a + "'";
+    const RunOptions o = run_options(c.arguments, error);
+    EXPECT_EQ(o.explain, c.explain) << shown;
+    EXPECT_EQ(o.json, c.json) << shown;
+    EXPECT_EQ(o.plot, c.plot) << shown;
+    EXPECT_EQ(!error.empty(), c.error) << shown;
+    EXPECT_EQ(command_line_request(c.arguments), CommandLineRequest::run);
+  }
+}
+
 // The version the project declares in its top CMakeLists.txt.
 std::string declared_version() {
   const std::string text =
@@ -150,6 +186,56 @@ TEST(CommandLine, OtherArgumentsRunAsWithout) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, expected.out);
   EXPECT_EQ(test::read_file(with_arguments.file("Dat/ssh.rez")), expected.out);
+}
+
+// The explained run's failures: a --plot without its file is refused
+// before the run; a run that fails with --json prints nothing on standard
+// output and reports as without it; a JSON document or a plot that cannot
+// be written is error 38 (the report file is complete all the same).
+TEST(CommandLine, ExplainedRunFailures) {
+  TempDir input, plain, missing, full, no_folder;
+  test::write_file(input.file("line"), "ssh.dat\n");
+  const ChildResult usage =
+      run_sshsum(plain.path, {"--explain", "--plot"}, input.file("line"));
+  EXPECT_EQ(usage.exit_status, 2);
+  EXPECT_NE(usage.err.find("--plot needs a file name"), std::string::npos);
+  EXPECT_EQ(usage.out, "");
+  EXPECT_TRUE(folder_is_empty(plain.path));
+
+  // The chosen file is read, ssh.dat (the second reading) is missing.
+  fs::create_directory(fs::path(missing.path) / "Dat");
+  const fs::path examples = fs::path(SSHSUM_SOURCE_DIR) / "examples";
+  fs::copy(examples / "Dat" / "ssh.dat",
+           fs::path(missing.path) / "Dat" / "data.dat");
+  test::write_file(input.file("data"), "data.dat\n");
+  const ChildResult without = run_sshsum(missing.path, {}, input.file("data"));
+  const std::string rez = test::read_file(missing.file("Dat/ssh.rez"));
+  const ChildResult with_json = run_sshsum(
+      missing.path, {"--json", "--plot", "p.svg"}, input.file("data"));
+  EXPECT_EQ(without.exit_status, 29);
+  EXPECT_EQ(with_json.exit_status, 29);
+  EXPECT_EQ(with_json.out, "");
+  EXPECT_EQ(with_json.err.substr(0, with_json.err.find('\n')),
+            without.err.substr(0, without.err.find('\n')));
+  EXPECT_EQ(test::read_file(missing.file("Dat/ssh.rez")), rez);
+  EXPECT_FALSE(fs::exists(missing.file("p.svg")));
+
+  fs::copy(examples, full.path, fs::copy_options::recursive);
+  const ChildResult to_full =
+      run_sshsum(full.path, {"--json"}, input.file("line"), "/dev/full");
+  EXPECT_EQ(to_full.exit_status, 38);
+  EXPECT_NE(to_full.err.find("severe (38)"), std::string::npos) << to_full.err;
+  EXPECT_EQ(test::read_file(full.file("Dat/ssh.rez")).size(), 666u);
+
+  fs::copy(examples, no_folder.path, fs::copy_options::recursive);
+  const ChildResult unplotted =
+      run_sshsum(no_folder.path, {"--explain", "--plot", "missing/p.svg"},
+                 input.file("line"));
+  EXPECT_EQ(unplotted.exit_status, 38);
+  EXPECT_NE(unplotted.err.find("cannot write the plot to"), std::string::npos);
+  EXPECT_EQ(unplotted.out.substr(0, 666),
+            test::read_file(no_folder.file("Dat/ssh.rez")));
+  EXPECT_NE(unplotted.out.find("Explanation of the sums"), std::string::npos);
 }
 
 } // namespace

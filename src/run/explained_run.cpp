@@ -1,0 +1,103 @@
+#include "run/explained_run.hpp"
+
+#include "io/error_numbers.hpp"
+#include "io/error_report.hpp"
+#include "io/run_ending.hpp"
+#include "io/units.hpp"
+#include "numerics/processor_level.hpp"
+#include "platform/files.hpp"
+#include "platform/processor_state.hpp"
+#include "report/explanation.hpp"
+#include "report/report_layout.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace sshsum {
+namespace {
+
+#if defined(_WIN32)
+constexpr char kLineEnd[] = "\r\n";
+#else
+constexpr char kLineEnd[] = "\n";
+#endif
+
+// The token of every element that a number of the second reading reaches.
+void note_token(void *context, const double *element, int count,
+                const char *token, std::size_t length) {
+  auto &run = *static_cast<ExplainedRun *>(context);
+  const auto index = static_cast<std::size_t>(element - run.second_base);
+  const std::size_t in_record =
+      kValuesPerRecord - index % kValuesPerRecord; // elements left in it
+  const std::size_t n =
+      std::min(static_cast<std::size_t>(count < 1 ? 1 : count), in_record);
+  for (std::size_t k = 0; k < n && index + k < run.second_tokens.size(); ++k)
+    run.second_tokens[index + k].assign(token, length);
+}
+
+bool write_file(const std::string &path, const std::string &bytes) {
+  std::FILE *file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr)
+    return false;
+  const bool written =
+      std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && written;
+}
+
+} // namespace
+
+void prepare_explained_run(ExplainedRun &run, const RunOptions &options) {
+  if (!options.plot.empty())
+    run.plot_path = full_path_name(options.plot);
+}
+
+void keep_first_reading(ExplainedRun &run, const DatasetArray &first,
+                        const DatasetArray &second) {
+  run.first = first;
+  run.second_tokens.assign(kDatasetSize, std::string());
+  run.second_base = second.data();
+  run.observer = TokenObserver{note_token, &run};
+}
+
+int finish_explained_run(ExplainedRun &run, const RunOptions &options,
+                         const DatasetArray &second,
+                         const SumResults &results) {
+  RunFacts facts;
+  facts.processor_level = current_processor_level();
+  const std::uint32_t mxcsr = read_mxcsr();
+  facts.flush_to_zero = (mxcsr & kMxcsrFlushToZero) != 0;
+  facts.denormals_are_zero = (mxcsr & kMxcsrDenormalsAreZero) != 0;
+  facts.second_tokens = std::move(run.second_tokens);
+  // The explanation computes with gradual underflow (it follows the run's
+  // modes in software where it needs them), as every target does.
+  write_mxcsr(mxcsr & ~(kMxcsrFlushToZero | kMxcsrDenormalsAreZero));
+  const Explanation e = explain_run(run.first, second, results, facts);
+  std::string output;
+  if (options.json)
+    output = explanation_json(e, report_lines(results));
+  else if (options.explain)
+    output = kLineEnd + explanation_text(e, kLineEnd);
+  const std::string plot =
+      run.plot_path.empty() ? std::string() : explanation_svg(e);
+  write_mxcsr(mxcsr);
+
+  bool plot_failed = false;
+  if (!run.plot_path.empty() && !write_file(run.plot_path, plot)) {
+    const std::string message = "sshsum: cannot write the plot to " +
+                                run.plot_path + ": " + std::strerror(errno) +
+                                "\n";
+    write_standard_error(message);
+    plot_failed = true;
+  }
+  if (!output.empty() && !(plot_failed && options.json) &&
+      !write_all(standard_output().handle, output)) {
+    if (const UnitRecord *console = find_unit(kConsoleUnit))
+      raise_io_error(*console, kErrorWrite);
+    raise_error(kErrorWrite);
+  }
+  const int status = finish_run();
+  return plot_failed ? kErrorWrite : status;
+}
+
+} // namespace sshsum

@@ -1,0 +1,41 @@
+#pragma once
+
+// The explanation of a run (--explain, --json, --plot): what the run keeps
+// for it, and its output after the report. A run without these options
+// never reaches this code.
+
+#include "input/list_read.hpp"
+#include "numerics/dataset_array.hpp"
+#include "report/sum_results.hpp"
+#include "run/command_line.hpp"
+
+#include <string>
+#include <vector>
+
+namespace sshsum {
+
+struct ExplainedRun {
+  DatasetArray first; // the first reading, kept before ssh_ext takes its place
+  std::vector<std::string> second_tokens; // storage order
+  const double *second_base = nullptr;    // element 0 of ssh_ext
+  TokenObserver observer{};
+  std::string plot_path; // the full path of --plot's file, or empty
+};
+
+// Prepares an explained run before the chooser changes the current
+// directory: the full path of the plot's file.
+void prepare_explained_run(ExplainedRun &run, const RunOptions &options);
+
+// Keeps the first reading and readies the observer of the second one, whose
+// values will land in `second`.
+void keep_first_reading(ExplainedRun &run, const DatasetArray &first,
+                        const DatasetArray &second);
+
+// After the report is complete: the plot's file, then the explanation or
+// the JSON document on standard output, then the normal end. Returns the
+// exit status (38 when the plot's file cannot be written; a failing write
+// to standard output ends the run with error 38).
+int finish_explained_run(ExplainedRun &run, const RunOptions &options,
+                         const DatasetArray &second, const SumResults &results);
+
+} // namespace sshsum
