@@ -1,7 +1,6 @@
 #include "input/dataset_reader.hpp"
 
 #include "input/list_read.hpp"
-#include "platform/processor_state.hpp"
 
 namespace sshsum {
 
@@ -13,14 +12,6 @@ int read_dataset_from(ByteSource source, DatasetArray &array,
       return error;
   }
   return 0;
-}
-
-int read_dataset_from(ByteSource source, DatasetArray &array,
-                      std::size_t block) {
-  // The control word in force, read once for the whole dataset: the run
-  // changes it only between the two readings.
-  return read_dataset_from(source, array,
-                           x87_setting_of(read_x87_control_word()), block);
 }
 
 } // namespace sshsum

@@ -1,6 +1,7 @@
+#include "platform/processor_features.hpp"
 #include "numerics/extremes.hpp"
 
-#if defined(__SSE2__)
+#if SSHSUM_HAVE_SSE2
 
 #include <emmintrin.h>
 

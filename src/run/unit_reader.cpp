@@ -12,9 +12,11 @@ long read_from_unit(void *unit, char *buffer, std::size_t capacity) {
 
 } // namespace
 
-void read_dataset(const UnitRecord &unit, DatasetArray &array) {
+void read_dataset(const UnitRecord &unit, DatasetArray &array,
+                  X87Setting setting) {
   const int error = read_dataset_from(
-      ByteSource{read_from_unit, const_cast<UnitRecord *>(&unit)}, array);
+      ByteSource{read_from_unit, const_cast<UnitRecord *>(&unit)}, array,
+      setting);
   if (error == kErrorWorkMemory)
     raise_error(error); // its message names no unit
   if (error != 0)

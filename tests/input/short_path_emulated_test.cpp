@@ -64,10 +64,10 @@ std::optional<ShortOperation> short_operation_of(const std::string &text) {
     return std::nullopt;
   const PathChoice choice = choose_conversion_path(token);
   const int t = static_cast<int>(choice.t);
-  if (choice.path == ConversionPath::short_first)
-    return short_first_operation(token.lead, static_cast<int>(token.digits), t);
-  if (choice.path == ConversionPath::short_second && t != 0)
-    return short_second_operation(kept_digits_value(token), t);
+  if (choice.path == ConversionPath::short_few_digits)
+    return few_digits_operation(token.lead, static_cast<int>(token.digits), t);
+  if (choice.path == ConversionPath::short_exact_long && t != 0)
+    return exact_long_operation(kept_digits_value(token), t);
   return std::nullopt;
 }
 
@@ -146,7 +146,7 @@ std::vector<std::string> corpus_tokens() {
 }
 
 std::uint64_t in_x87(ShortOperation op, X87Setting setting) {
-  return bits_of(short_detail::scale_in_x87(op, setting));
+  return bits_of(scale_in_x87(op.operand, op.t, setting));
 }
 
 // Compares one operation under one setting; reports the first few
