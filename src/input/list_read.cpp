@@ -17,6 +17,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 namespace sshsum {
 namespace {
@@ -110,38 +111,65 @@ int skip_quoted_item(RecordInput &in, int quote) {
 // The window lane: the short plain tokens from the position on (its byte
 // is a token's first), stored into column[0], column[1], ... while each is
 // ended by a blank or by the record's line feed and the next one starts
-// right after that blank, at most `room` of them. Returns how many were
-// stored: 0 when the token at the position is no short plain token, and
-// the position has not moved; else the position is on the byte that ended
-// the last one. Each token would leave the state of the read as the last
-// one leaves it; the caller sets it once.
+// right after that blank, at most `room` of them, each converted by
+// `convert` (ShortTokenDigits -> double). Returns how many were stored: 0
+// when the token at the position is no short plain token, and the position
+// has not moved; else the position is on the byte that ended the last one.
+// Each token would leave the state of the read as the last one leaves it;
+// the caller sets it once.
+template <class Convert>
 int read_window_run(RecordInput &in, double *column, int room,
-                    X87Setting setting) {
+                    const Convert &convert) {
   // A window's 64 bytes, and the 16 bytes a token is read from, which
   // start within the window, lie within the buffered bytes and the slack:
   // a window starts at a buffered byte or at the sentinel.
   static_assert(kBufferSlack >= kWindowBytes + 16);
-  std::size_t start = in.position;
+  std::size_t start = in.position; // the window's first byte
+  std::size_t last_end = 0;        // the byte that ended the last token
   int stored = 0;
   for (;;) {
     const char *const window = in.buffer + start;
+    const WindowEnds found = ends_in_window(window);
     unsigned from = 0; // the next token's first byte in the window
-    for (std::uint64_t ends = ends_in_window(window); ends != 0;
-         ends &= ends - 1) {
+    for (std::uint64_t ends = found.ends; ends != 0; ends &= ends - 1) {
       const auto at = static_cast<unsigned>(std::countr_zero(ends));
       ShortTokenDigits digits;
       if (!short_token_digits(window + from, at - from, digits))
-        return stored;
-      column[stored++] = short_token_to_binary64(digits, setting);
-      in.position = start + at;
-      if (stored == room || window[at] == '\n')
-        return stored;
+        goto done;
+      column[stored++] = convert(digits);
+      last_end = start + at;
+      if (stored == room)
+        goto done;
       from = at + 1;
     }
-    if (from == 0)
-      return stored; // a token that runs past the window
-    start += from;   // a fresh window from the token after the last blank
+    if (found.line_feed != 0 || from == 0)
+      break; // the record's end, or a token that runs past the window
+    start += from; // a fresh window from the token after the last blank
   }
+done:
+  if (stored > 0)
+    in.position = last_end;
+  return stored;
+}
+
+// The same under `setting`. The run's two settings are constants of their
+// own loop, so that the conversion's choice of how to divide is made once
+// for a run of tokens, not once for each (bench/reader_bench.cpp shows it:
+// about 4 % of the reading).
+int read_window_run(RecordInput &in, double *column, int room,
+                    X87Setting setting) {
+  const auto under = [&](auto constant) {
+    return read_window_run(in, column, room, [](const ShortTokenDigits &d) {
+      return short_token_to_binary64(d, decltype(constant)::value);
+    });
+  };
+  if (setting == kX87Nearest53)
+    return under(std::integral_constant<X87Setting, kX87Nearest53>{});
+  if (setting == kX87Nearest64)
+    return under(std::integral_constant<X87Setting, kX87Nearest64>{});
+  return read_window_run(in, column, room, [setting](const ShortTokenDigits &d) {
+    return short_token_to_binary64(d, setting);
+  });
 }
 
 int scan_from(RecordInput &in, ListReadState &state, ListItem &item,

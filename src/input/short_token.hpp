@@ -4,7 +4,7 @@
 // and its length alone, given where it ends.
 //
 // A short plain token is
-//   [sign] digits [. digits]   at least one digit, at most one point,
+//   [sign] digits [. digits]   at least one nonzero digit, at most one point,
 // at most 15 bytes, ended by a blank (space or tab) or by the line feed that
 // ends the record. Such a token passes every byte rule of the reader and is
 // no repeat count, and the general scan gives it the digits collected here
@@ -51,16 +51,18 @@ namespace sshsum {
 inline constexpr unsigned kWindowBytes = 64;
 inline constexpr unsigned kShortTokenBytes = 15;
 
-// A byte that ends a short plain token: space, tab, or the line feed that
-// ends the record.
-constexpr bool ends_short_token(char c) {
-  return c == ' ' || c == '\t' || c == '\n';
-}
+// The bytes of a window that can end a short plain token: bit i set when
+// window[i] is a blank (space or tab), or the first line feed among the
+// kWindowBytes bytes from `window` (the end of the record), and no bit
+// after that line feed. `line_feed` is that line feed's bit, or 0.
+struct WindowEnds {
+  std::uint64_t ends;
+  std::uint64_t line_feed;
+};
 
-// Bit i set when window[i] ends a short plain token, for the kWindowBytes
-// bytes from `window`.
-inline std::uint64_t ends_in_window(const char *window) noexcept {
-  std::uint64_t mask = 0;
+inline WindowEnds ends_in_window(const char *window) noexcept {
+  std::uint64_t blanks = 0;
+  std::uint64_t line_feeds = 0;
 #if SSHSUM_HAVE_SSE2
   const __m128i space = _mm_set1_epi8(' ');
   const __m128i tab = _mm_set1_epi8('\t');
@@ -68,18 +70,23 @@ inline std::uint64_t ends_in_window(const char *window) noexcept {
   for (unsigned at = 0; at < kWindowBytes; at += 16) {
     const __m128i bytes =
         _mm_loadu_si128(reinterpret_cast<const __m128i *>(window + at));
-    const __m128i ends = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, space), _mm_cmpeq_epi8(bytes, tab)),
-        _mm_cmpeq_epi8(bytes, line_feed));
-    mask |= static_cast<std::uint64_t>(
-                static_cast<unsigned>(_mm_movemask_epi8(ends)))
-            << at;
+    const __m128i blank =
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, space), _mm_cmpeq_epi8(bytes, tab));
+    blanks |= static_cast<std::uint64_t>(
+                  static_cast<unsigned>(_mm_movemask_epi8(blank)))
+              << at;
+    line_feeds |= static_cast<std::uint64_t>(static_cast<unsigned>(
+                      _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_feed))))
+                  << at;
   }
 #else
-  for (unsigned at = 0; at < kWindowBytes; ++at)
-    mask |= std::uint64_t{ends_short_token(window[at])} << at;
+  for (unsigned at = 0; at < kWindowBytes; ++at) {
+    blanks |= std::uint64_t{window[at] == ' ' || window[at] == '\t'} << at;
+    line_feeds |= std::uint64_t{window[at] == '\n'} << at;
+  }
 #endif
-  return mask;
+  const std::uint64_t first = line_feeds & (0 - line_feeds);
+  return {first != 0 ? (blanks & (first - 1)) | first : blanks, first};
 }
 
 #if SSHSUM_HAVE_SSE2
@@ -107,7 +114,8 @@ inline __m128i first_bytes(unsigned n) noexcept {
 
 // The digits of the `length` bytes from `text` when they are a short plain
 // token (the byte after them is taken to end it): true with `out` set, or
-// false for any other bytes. Reads the 16 bytes from `text`.
+// false for any other bytes (a zero such as "-0.0" included: its sign
+// rule is the general path's). Reads the 16 bytes from `text`.
 inline bool short_token_digits(const char *text, unsigned length,
                                ShortTokenDigits &out) noexcept {
   if (length - 1 >= kShortTokenBytes) // 0, or more than 15
@@ -154,18 +162,17 @@ inline bool short_token_digits(const char *text, unsigned length,
   // 4.
   const unsigned slots = length - (point != 0 ? 1u : 0u);
   const unsigned k = 16 - slots;
-  out = {(v >> k) * kInversesOfFive[k],
-         point != 0 ? static_cast<int>(length - at - 1) : 0, text[0] == '-'};
-  return true;
+  const std::uint64_t m = (v >> k) * kInversesOfFive[k];
+  out = {m, point != 0 ? static_cast<int>(length - at - 1) : 0,
+         text[0] == '-'};
+  return m != 0;
 #else
   std::uint64_t m = 0;
-  unsigned digit_count = 0;
   int after_point = -1; // no point yet
   for (unsigned i = sign; i < length; ++i) {
     const char c = text[i];
     if (is_digit(c)) {
       m = m * 10 + static_cast<unsigned>(c - '0');
-      ++digit_count;
       if (after_point >= 0)
         ++after_point;
     } else if (c == '.' && after_point < 0) {
@@ -174,10 +181,8 @@ inline bool short_token_digits(const char *text, unsigned length,
       return false;
     }
   }
-  if (digit_count == 0)
-    return false;
   out = {m, after_point < 0 ? 0 : after_point, text[0] == '-'};
-  return true;
+  return m != 0;
 #endif
 }
 

@@ -26,8 +26,8 @@ struct Padded {
   }
 };
 
-// [sign] digits [. digits], at least one digit, at most 15 bytes: the shape
-// the scanner must take, checked a byte at a time.
+// [sign] digits [. digits], at least one nonzero digit, at most 15 bytes:
+// the shape the scanner must take, checked a byte at a time.
 bool short_plain_shape(const std::string &text) {
   if (text.empty() || text.size() > 15)
     return false;
@@ -35,8 +35,10 @@ bool short_plain_shape(const std::string &text) {
   bool digit = false;
   bool point = false;
   for (; i < text.size(); ++i) {
-    if (text[i] >= '0' && text[i] <= '9')
+    if (text[i] >= '1' && text[i] <= '9')
       digit = true;
+    else if (text[i] == '0')
+      continue;
     else if (text[i] == '.' && !point)
       point = true;
     else
@@ -79,7 +81,6 @@ TEST(ShortToken, TakesTheUsualTokensWithTheirDigits) {
       {"-.5", 5, 1, true},
       {"5.", 5, 0, false},
       {"007", 7, 0, false},
-      {"-0.000", 0, 3, true},
       {"123456789012345", 123456789012345, 0, false},
       {"9999999.9999999", 99999999999999, 7, false},
       {"-99999999999999", 99999999999999, 0, true},
@@ -101,9 +102,10 @@ TEST(ShortToken, TakesTheUsualTokensWithTheirDigits) {
 TEST(ShortToken, DeclinesWhatItDoesNotTake) {
   // Each of these is left to the general scan: no digit, two points, an
   // exponent, a sign inside, a value word, a carriage return, a repeat
-  // count, no byte, and 16 bytes or more.
+  // count, no byte, 16 bytes or more, and zeros (whose sign rule is the
+  // general path's).
   for (const char *text :
-       {"-", ".", "-.", "1.2.3", "1E5", "1e-5", "1-2", "1+", "NaN", "1.5\r",
+       {"-", ".", "-.", "0", "-0.000", "+.0", "1.2.3", "1E5", "1e-5", "1-2", "1+", "NaN", "1.5\r",
         "3*1.5", "", "1234567890123456", "-123456789012345",
         "1.23456789012345678", "(1.5"}) {
     EXPECT_FALSE(agrees(text)) << '"' << text << '"';
@@ -128,18 +130,27 @@ TEST(ShortToken, AgreesWithTheGeneralScanOnRandomBytes) {
 }
 
 TEST(ShortToken, FindsTheEndsOfTokensInAWindow) {
-  // Bit i for every space, tab and line feed among the 64 bytes; no other
-  // byte (carriage return, comma, NUL) ends a short plain token.
+  // Bit i for every space and tab among the 64 bytes up to the first line
+  // feed, and for that line feed; nothing after it, and no other byte
+  // (carriage return, comma, NUL) ends a short plain token.
   std::array<char, kWindowBytes + 16> window{};
-  std::uint64_t want = 0;
-  for (unsigned i = 0; i < kWindowBytes; ++i) {
-    const char c = "1 2\t3\n4\r5,6"[i % 11];
-    window[i] = c;
-    if (c == ' ' || c == '\t' || c == '\n')
-      want |= std::uint64_t{1} << i;
-  }
+  const char pattern[] = "1 2\t3\r4,5 ";
+  for (unsigned i = 0; i < kWindowBytes; ++i)
+    window[i] = pattern[i % 10];
   window[kWindowBytes] = ' '; // beyond the window: not looked at
-  EXPECT_EQ(ends_in_window(window.data()), want);
+  std::uint64_t blanks = 0;
+  for (unsigned i = 0; i < kWindowBytes; ++i)
+    if (window[i] == ' ' || window[i] == '\t')
+      blanks |= std::uint64_t{1} << i;
+  const WindowEnds none = ends_in_window(window.data());
+  EXPECT_EQ(none.ends, blanks);
+  EXPECT_EQ(none.line_feed, 0u);
+  window[40] = '\n';
+  window[50] = '\n';
+  const WindowEnds at_40 = ends_in_window(window.data());
+  const std::uint64_t bit_40 = std::uint64_t{1} << 40;
+  EXPECT_EQ(at_40.line_feed, bit_40);
+  EXPECT_EQ(at_40.ends, (blanks & (bit_40 - 1)) | bit_40);
 }
 
 } // namespace

@@ -64,13 +64,12 @@ double quotient_left_by_check(double operand, unsigned places,
                               double q) noexcept;
 
 // operand * 10^t for t > 0, operand / 10^-t for t < 0, as the x87 unit
-// computes it under `setting` and stores it to binary64; t = 0 is the
-// operand itself (no operation is made). `operand` is an integer from 1 to
-// below 10^27 held exactly by binary64, |t| <= 22; the result is positive.
+// computes it under `setting` and stores it to binary64; for t = 0 every
+// step gives the operand itself (10^0 = 1 is exact). `operand` is an
+// integer from 1 to below 10^27 held exactly by binary64, |t| <= 22; the
+// result is positive.
 inline double scale_by_power_of_ten(double operand, int t,
                                     X87Setting setting) noexcept {
-  if (t == 0)
-    return operand;
   const auto places = static_cast<unsigned>(t < 0 ? -t : t);
   if (kBinary64Arithmetic && setting == kX87Nearest53) // step 1
     return t > 0 ? operand * kExactPowersOfTen[places]

@@ -50,10 +50,10 @@ TracedConversion text_to_binary64_traced(const char *text, std::size_t length,
                                          X87Setting setting) noexcept;
 
 // The digits of a short plain token, [sign] digits [. digits] with at most
-// 15 digits: M, all its digits as one integer (leading zeros add nothing),
-// the count of digits after the point, and the sign.
+// 15 digits, not all zeros: M, all its digits as one integer (leading zeros
+// add nothing), the count of digits after the point, and the sign.
 struct ShortTokenDigits {
-  std::uint64_t m; // below 10^15
+  std::uint64_t m; // 1 to below 10^15
   int after_point; // 0 to 15
   bool negative;
 };
@@ -63,7 +63,7 @@ struct ShortTokenDigits {
 // 15): the integer path at t = 0, where M itself is the value, else the
 // short path with few digits, M / 10^after_point under `setting`. No
 // digit dropped, no range rule can act. The sign is set last, by a bit
-// operation (the magnitude is positive or +0).
+// operation (the magnitude is positive).
 inline double short_token_to_binary64(const ShortTokenDigits &digits,
                                       X87Setting setting) noexcept {
   // M < 10^15 < 2^53: exact as a double, by a signed conversion.
