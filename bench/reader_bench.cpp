@@ -47,7 +47,8 @@ void BM_ReadDatasetFile(benchmark::State &state) {
   static DatasetArray array;
   for (auto _ : state) {
     int fd = ::open(path, O_RDONLY);
-    const int error = read_dataset_from(ByteSource{read_fd, &fd}, array, kX87Nearest64);
+    const int error =
+        read_dataset_from(ByteSource{read_fd, &fd}, array, kX87Nearest64);
     ::close(fd);
     if (error != 0)
       state.SkipWithError(("reader error " + std::to_string(error)).c_str());

@@ -127,8 +127,8 @@ const std::vector<ShortOperation> &short_operations() {
       const PathChoice choice = choose_conversion_path(token);
       if (choice.path == ConversionPath::short_few_digits)
         v.push_back(few_digits_operation(token.lead,
-                                          static_cast<int>(token.digits),
-                                          static_cast<int>(choice.t)));
+                                         static_cast<int>(token.digits),
+                                         static_cast<int>(choice.t)));
     }
     return v;
   }();

@@ -8,9 +8,10 @@
 // a buffer of a few bytes fed in chunks of 1 to 7 bytes, which drives every
 // refill, pinned token, carriage-return run and buffer growth. The error
 // number and every element (bit for bit) must agree. The same holds when
-// every token takes the general scan, with the window lane off. A further pass fails the read part-way: it must end with 39, or
-// with the same outcome as the first pass when it got that far. Finally the
-// conversion itself gets the input.
+// every token takes the general scan, with the window lane off. A further pass
+// fails the read part-way: it must end with 39, or with the same outcome as the
+// first pass when it got that far. Finally the conversion itself gets the
+// input.
 
 #include "input/dataset_reader.hpp"
 #include "input/decimal/text_to_binary64.hpp"

@@ -143,7 +143,7 @@ int read_window_run(RecordInput &in, double *column, int room,
       from = at + 1;
     }
     if (found.line_feed != 0 || from == 0)
-      break; // the record's end, or a token that runs past the window
+      break;       // the record's end, or a token that runs past the window
     start += from; // a fresh window from the token after the last blank
   }
 done:
@@ -167,9 +167,10 @@ int read_window_run(RecordInput &in, double *column, int room,
     return under(std::integral_constant<X87Setting, kX87Nearest53>{});
   if (setting == kX87Nearest64)
     return under(std::integral_constant<X87Setting, kX87Nearest64>{});
-  return read_window_run(in, column, room, [setting](const ShortTokenDigits &d) {
-    return short_token_to_binary64(d, setting);
-  });
+  return read_window_run(in, column, room,
+                         [setting](const ShortTokenDigits &d) {
+                           return short_token_to_binary64(d, setting);
+                         });
 }
 
 int scan_from(RecordInput &in, ListReadState &state, ListItem &item,

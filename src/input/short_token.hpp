@@ -123,7 +123,8 @@ inline bool short_token_digits(const char *text, unsigned length,
   const unsigned sign = is_sign(text[0]) ? 1u : 0u;
 #if SSHSUM_HAVE_SSE2
   using namespace short_token_detail;
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));
+  const __m128i bytes =
+      _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));
   const __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
   const __m128i digit_bytes =
       _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
@@ -132,14 +133,14 @@ inline bool short_token_digits(const char *text, unsigned length,
       _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))));
   const unsigned inside = (1u << length) - 1;
   const unsigned point = points & inside;
-  if (((digits | points | sign) & inside) != inside ||
-      (digits & inside) == 0 || (point & (point - 1)) != 0)
+  if (((digits | points | sign) & inside) != inside || (digits & inside) == 0 ||
+      (point & (point - 1)) != 0)
     return false;
   const unsigned at =
       point != 0 ? static_cast<unsigned>(std::countr_zero(point)) : 16;
   // 1.
-  __m128i d = _mm_and_si128(_mm_and_si128(values, digit_bytes),
-                            first_bytes(length));
+  __m128i d =
+      _mm_and_si128(_mm_and_si128(values, digit_bytes), first_bytes(length));
   // 2.
   const __m128i before_point = first_bytes(at);
   d = _mm_or_si128(_mm_and_si128(before_point, d),
@@ -163,8 +164,7 @@ inline bool short_token_digits(const char *text, unsigned length,
   const unsigned slots = length - (point != 0 ? 1u : 0u);
   const unsigned k = 16 - slots;
   const std::uint64_t m = (v >> k) * kInversesOfFive[k];
-  out = {m, point != 0 ? static_cast<int>(length - at - 1) : 0,
-         text[0] == '-'};
+  out = {m, point != 0 ? static_cast<int>(length - at - 1) : 0, text[0] == '-'};
   return m != 0;
 #else
   std::uint64_t m = 0;

@@ -27,8 +27,8 @@ static_assert(sizeof(Binary128) == 16);
 using CompilerBinary128 = __float128;
 #else
 using CompilerBinary128 = long double;
-static_assert(sizeof(long double) == 16 &&
-              __LDBL_MANT_DIG__ == 113, "long double is not binary128 here");
+static_assert(sizeof(long double) == 16 && __LDBL_MANT_DIG__ == 113,
+              "long double is not binary128 here");
 #endif
 
 } // namespace sshsum

@@ -1,5 +1,5 @@
-#include "platform/processor_features.hpp"
 #include "numerics/binary128_arith.hpp"
+#include "platform/processor_features.hpp"
 
 #include "numerics/binary128_fields.hpp"
 #include "numerics/binary128_nan.hpp"

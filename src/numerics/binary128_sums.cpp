@@ -1,5 +1,5 @@
-#include "platform/processor_features.hpp"
 #include "numerics/binary128_sums.hpp"
+#include "platform/processor_features.hpp"
 
 #include "numerics/binary128_add_binary64.hpp"
 #include "numerics/binary128_fields.hpp"

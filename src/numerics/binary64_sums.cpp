@@ -1,5 +1,5 @@
-#include "platform/processor_features.hpp"
 #include "numerics/binary64_sums.hpp"
+#include "platform/processor_features.hpp"
 
 #if SSHSUM_HAVE_SSE2
 

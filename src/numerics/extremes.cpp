@@ -1,5 +1,5 @@
-#include "platform/processor_features.hpp"
 #include "numerics/extremes.hpp"
+#include "platform/processor_features.hpp"
 
 #if SSHSUM_HAVE_SSE2
 

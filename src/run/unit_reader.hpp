@@ -10,9 +10,9 @@
 namespace sshsum {
 
 // Reads the 64 records of unit `unit` (open, positioned at the start of its
-// file) into `array`, numbers converted under the x87 setting `setting`. Returns only when all 64 reads succeeded; an error
-// ends the run with its report naming the unit and its file (41, which
-// names no unit, without them).
+// file) into `array`, numbers converted under the x87 setting `setting`.
+// Returns only when all 64 reads succeeded; an error ends the run with its
+// report naming the unit and its file (41, which names no unit, without them).
 void read_dataset(const UnitRecord &unit, DatasetArray &array,
                   X87Setting setting);
 

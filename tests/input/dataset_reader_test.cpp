@@ -7,10 +7,10 @@
 // (so a short read is never taken for the end of the file: a line feed
 // added after one would split a line in two).
 
-#include "platform/processor_features.hpp"
 #include "input/dataset_reader.hpp"
 #include "input/list_read.hpp"
 #include "io/units.hpp"
+#include "platform/processor_features.hpp"
 
 #include "../../fuzz/reader_fuzz_check.hpp"
 #if SSHSUM_X86
@@ -268,7 +268,6 @@ TEST(ReaderTable, EveryNumberFollowsTheSetting) {
   ASSERT_EQ(twice.error, 0);
   EXPECT_EQ(elements_other_than(*twice.array, 0x401FE9819D2391D6), 0);
 }
-
 
 // A read stores each value as it goes: the values before an error stay,
 // reads before the failing one are complete.

@@ -36,8 +36,8 @@ std::uint64_t bits_of(double v) { return std::bit_cast<std::uint64_t>(v); }
 // The two roundings as the x87 unit makes them, or as the emulation does.
 std::uint64_t oracle(double operand, unsigned places) {
 #if SSHSUM_HAVE_X87
-  return bits_of(scale_in_x87(operand, -static_cast<int>(places),
-                                            kX87Nearest64));
+  return bits_of(
+      scale_in_x87(operand, -static_cast<int>(places), kX87Nearest64));
 #else
   return bits_of(scale_by_power_of_ten_emulated(
       operand, -static_cast<int>(places), kX87Nearest64));
@@ -75,8 +75,8 @@ TEST(ShortPathChecked, LeavesEveryDoubleRoundingOfTheCorpus) {
     const auto places = static_cast<unsigned>(-op.t);
     const std::uint64_t magnitude64 =
         std::stoull(bits64, nullptr, 16) & ~(std::uint64_t{1} << 63);
-    const CheckedQuotient q = checked_quotient_64(
-        op.operand, places, kExactPowersOfTen[places]);
+    const CheckedQuotient q =
+        checked_quotient_64(op.operand, places, kExactPowersOfTen[places]);
     EXPECT_FALSE(q.clear) << text;
     EXPECT_FALSE(remainder_clears_64(op.operand, places, q.value)) << text;
     EXPECT_EQ(divided(op.operand, places), magnitude64) << text;
@@ -161,8 +161,8 @@ TEST(ShortPathChecked, ClearedQuotientsAreTheTwoRoundings) {
       continue; // not a division
     ++divisions;
     const auto places = static_cast<unsigned>(-op.t);
-    const CheckedQuotient q = checked_quotient_64(
-        op.operand, places, kExactPowersOfTen[places]);
+    const CheckedQuotient q =
+        checked_quotient_64(op.operand, places, kExactPowersOfTen[places]);
     const bool exact_clear = remainder_clears_64(op.operand, places, q.value);
     const std::uint64_t want = oracle(op.operand, places);
     if ((q.clear || exact_clear) && bits_of(q.value) != want)

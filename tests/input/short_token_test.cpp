@@ -89,9 +89,9 @@ TEST(ShortToken, TakesTheUsualTokensWithTheirDigits) {
     SCOPED_TRACE(c.text);
     const Padded padded(c.text);
     ShortTokenDigits digits{};
-    ASSERT_TRUE(short_token_digits(
-        padded.bytes.data(), static_cast<unsigned>(std::strlen(c.text)),
-        digits));
+    ASSERT_TRUE(short_token_digits(padded.bytes.data(),
+                                   static_cast<unsigned>(std::strlen(c.text)),
+                                   digits));
     EXPECT_EQ(digits.m, c.m);
     EXPECT_EQ(digits.after_point, c.after_point);
     EXPECT_EQ(digits.negative, c.negative);
@@ -105,9 +105,9 @@ TEST(ShortToken, DeclinesWhatItDoesNotTake) {
   // count, no byte, 16 bytes or more, and zeros (whose sign rule is the
   // general path's).
   for (const char *text :
-       {"-", ".", "-.", "0", "-0.000", "+.0", "1.2.3", "1E5", "1e-5", "1-2", "1+", "NaN", "1.5\r",
-        "3*1.5", "", "1234567890123456", "-123456789012345",
-        "1.23456789012345678", "(1.5"}) {
+       {"-", ".", "-.", "0", "-0.000", "+.0", "1.2.3", "1E5", "1e-5", "1-2",
+        "1+", "NaN", "1.5\r", "3*1.5", "", "1234567890123456",
+        "-123456789012345", "1.23456789012345678", "(1.5"}) {
     EXPECT_FALSE(agrees(text)) << '"' << text << '"';
   }
 }

@@ -4,9 +4,9 @@
 //     64-bit one, and the path column.
 //   long_path_tokens.txt: every token within one unit in the last place of
 //     glibc strtod's correctly rounded value.
-#include "platform/processor_features.hpp"
 #include "input/corpus_tables.hpp"
 #include "input/decimal/text_to_binary64.hpp"
+#include "platform/processor_features.hpp"
 #if SSHSUM_X86
 #include "input/x87_precision_guard.hpp"
 #endif

@@ -349,7 +349,7 @@ TEST(InputConversionPaths, ChoosesThePathByDigitsAndExponent) {
       {"1e-23", ConversionPath::long_path},
       {"1e23", ConversionPath::short_few_digits},              // t + D = 24
       {"12345678901234e23", ConversionPath::short_few_digits}, // t + D = 37
-      {"123456789012345e23", ConversionPath::long_path},  // t + D = 38
+      {"123456789012345e23", ConversionPath::long_path},       // t + D = 38
       // D = 16: h <= 900719924 or M even.
       {"9007199249999999e-3", ConversionPath::short_few_digits},
       {"9007199250000001e-3", ConversionPath::short_exact_long}, // M < 2^53
@@ -358,10 +358,10 @@ TEST(InputConversionPaths, ChoosesThePathByDigitsAndExponent) {
       // Second kind: M exact in binary64, |t| <= 22.
       {"0.12345000000000000", ConversionPath::short_exact_long},
       {"1000000000000000000000", ConversionPath::short_exact_long}, // t = 0
-      {"1234500000000000000000", ConversionPath::long_path},    // 12345 * 5^17
+      {"1234500000000000000000", ConversionPath::long_path}, // 12345 * 5^17
       {"0.12345000000000001", ConversionPath::long_path},
       {"0.12345000000000000e-5", ConversionPath::short_exact_long}, // t = -22
-      {"0.12345000000000000e-10", ConversionPath::long_path},   // t = -27
+      {"0.12345000000000000e-10", ConversionPath::long_path},       // t = -27
       {"0", ConversionPath::zero},
       {"-0.00000000", ConversionPath::zero}, // no nonzero digit, plain
       {"1e-324", ConversionPath::long_path}, // E = -323: rounds to zero

@@ -1,5 +1,5 @@
-#include "platform/processor_features.hpp"
 #include "numerics/fp_environment.hpp"
+#include "platform/processor_features.hpp"
 
 #include "numerics/binary128_sums.hpp"
 #include "numerics/binary64_sums.hpp"

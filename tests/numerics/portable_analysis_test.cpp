@@ -2,8 +2,8 @@
 // operation on adversarial and random operands, and the whole extremes and
 // sums on random datasets, under every combination of flush-to-zero and
 // denormals-are-zero. Only an x86 build has the unit to compare with.
-#include "platform/processor_features.hpp"
 #include "numerics/portable_analysis.hpp"
+#include "platform/processor_features.hpp"
 
 #include "numerics/dataset_fixture.hpp"
 #include "numerics/extremes.hpp"

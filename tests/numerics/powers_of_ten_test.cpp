@@ -1,5 +1,5 @@
-#include "platform/processor_features.hpp"
 #include "numerics/powers_of_ten.hpp"
+#include "platform/processor_features.hpp"
 
 #include "support/power_error.hpp"
 #include "support/quad.hpp"

@@ -12,14 +12,14 @@
 namespace sshsum {
 
 enum class ConversionPath : std::uint8_t {
-  zero,         // no significant digit, or a magnitude below 10^-324
-  too_large,    // a magnitude of 10^309 or more: infinity, refused
-  word,         // INF, INFINITY or NAN
-  malformed,    // not an accepted form
-  integer,      // a whole number of at most 18 digits
+  zero,             // no significant digit, or a magnitude below 10^-324
+  too_large,        // a magnitude of 10^309 or more: infinity, refused
+  word,             // INF, INFINITY or NAN
+  malformed,        // not an accepted form
+  integer,          // a whole number of at most 18 digits
   short_few_digits, // D <= 16 and M below 2^53: one x87 operation
   short_exact_long, // more digits, M held exactly by binary64, |t| <= 22
-  long_path,    // everything else: 64-bit powers of ten, integer rounding
+  long_path,        // everything else: 64-bit powers of ten, integer rounding
 };
 
 struct PathChoice {

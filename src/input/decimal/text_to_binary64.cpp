@@ -1,4 +1,7 @@
 // Decimal text to binary64: the stages in order.
+//   0. The data file's usual shape, "[sign]d.ddddd", read without a loop
+//      into the digits record of a short token (usual_shape.hpp), and
+//      converted by its entry, short_token_to_binary64.
 //   1. Syntax and digit collection, one scan of the whole token
 //      (decimal_token.hpp).
 //   2. Zero and range rules, path choice; the common token is decided by
@@ -14,6 +17,7 @@
 #include "input/decimal/integer_path.hpp"
 #include "input/decimal/long_path.hpp"
 #include "input/decimal/short_path.hpp"
+#include "input/decimal/usual_shape.hpp"
 
 #include <bit>
 
@@ -36,8 +40,9 @@ inline TracedConversion finish(double magnitude, bool negative,
                 ConversionStatus::ok, path);
 }
 
-inline TracedConversion convert(const char *text, std::size_t length,
-                                X87Setting setting) {
+// Stages 1 to 4.
+TracedConversion convert_general(const char *text, std::size_t length,
+                                 X87Setting setting) {
   const DecimalToken token = scan_decimal_token(text, length); // 1.
   const bool negative = token.sign == '-';
   switch (token.form) {
@@ -74,9 +79,10 @@ inline TracedConversion convert(const char *text, std::size_t length,
             setting),
         negative, choice.path);
   case ConversionPath::short_exact_long:
-    return finish(scale_by_power_of_ten(
-                      exact_long_operation(kept_digits_value(token), t), setting),
-                  negative, choice.path);
+    return finish(
+        scale_by_power_of_ten(exact_long_operation(kept_digits_value(token), t),
+                              setting),
+        negative, choice.path);
   case ConversionPath::long_path:
   default: {
     const RoundedBinary64 r =
@@ -93,12 +99,19 @@ inline TracedConversion convert(const char *text, std::size_t length,
 
 TracedConversion text_to_binary64_traced(const char *text, std::size_t length,
                                          X87Setting setting) noexcept {
-  return convert(text, length, setting);
+  ShortTokenDigits digits;
+  if (usual_shape_digits(text, length, digits)) // 0.
+    return {{short_token_to_binary64(digits, setting), ConversionStatus::ok},
+            ConversionPath::short_few_digits};
+  return convert_general(text, length, setting);
 }
 
 Binary64Conversion text_to_binary64(const char *text, std::size_t length,
                                     X87Setting setting) noexcept {
-  return convert(text, length, setting).result;
+  ShortTokenDigits digits;
+  if (usual_shape_digits(text, length, digits)) // 0.
+    return {short_token_to_binary64(digits, setting), ConversionStatus::ok};
+  return convert_general(text, length, setting).result;
 }
 
 } // namespace sshsum

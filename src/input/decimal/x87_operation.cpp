@@ -21,21 +21,19 @@ double scale_in_x87(double operand, int t, X87Setting setting) noexcept {
   // loads and the operation. "st" to "st(7)" clobbered: the block pushes
   // one value and pops it again.
   if (t >= 0)
-    __asm__ __volatile__("fldcw %[w]\n\tfldl %[m]\n\tfmull %[p]\n\t"
-                         "fstpl %[r]\n\tfldcw %[s]"
-                         : [r] "=m"(result)
-                         : [m] "m"(operand), [p] "m"(power), [w] "m"(wanted),
-                           [s] "m"(saved)
-                         : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)",
-                           "st(6)", "st(7)");
+    __asm__ __volatile__(
+        "fldcw %[w]\n\tfldl %[m]\n\tfmull %[p]\n\t"
+        "fstpl %[r]\n\tfldcw %[s]"
+        : [r] "=m"(result)
+        : [m] "m"(operand), [p] "m"(power), [w] "m"(wanted), [s] "m"(saved)
+        : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
   else
-    __asm__ __volatile__("fldcw %[w]\n\tfldl %[m]\n\tfdivl %[p]\n\t"
-                         "fstpl %[r]\n\tfldcw %[s]"
-                         : [r] "=m"(result)
-                         : [m] "m"(operand), [p] "m"(power), [w] "m"(wanted),
-                           [s] "m"(saved)
-                         : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)",
-                           "st(6)", "st(7)");
+    __asm__ __volatile__(
+        "fldcw %[w]\n\tfldl %[m]\n\tfdivl %[p]\n\t"
+        "fstpl %[r]\n\tfldcw %[s]"
+        : [r] "=m"(result)
+        : [m] "m"(operand), [p] "m"(power), [w] "m"(wanted), [s] "m"(saved)
+        : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
   return result;
 }
 #endif

@@ -45,8 +45,7 @@ constexpr auto kExactPowers128 = [] {
 // Inside the coarse powers, every k that is neither exact nor a fine entry
 // finds its coarse entry with an exact R factor: 0 <= r <= 55.
 static_assert(coarse_powers_reach(kCoarsePositive128, kCoarseNegative128,
-                                  kFineMin128, kFineMax128,
-                                  kMaxExactPower128));
+                                  kFineMin128, kFineMax128, kMaxExactPower128));
 
 ScalingPower from_table(const Power128 &p) {
   ScalingPower s;
