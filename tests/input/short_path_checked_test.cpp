@@ -18,6 +18,8 @@
 #include "input/x87_precision_guard.hpp"
 #endif
 
+#include "support/bits.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -30,8 +32,6 @@
 
 namespace sshsum {
 namespace {
-
-std::uint64_t bits_of(double v) { return std::bit_cast<std::uint64_t>(v); }
 
 // The two roundings as the x87 unit makes them, or as the emulation does.
 std::uint64_t oracle(double operand, unsigned places) {

@@ -17,6 +17,8 @@
 #include "input/x87_precision_guard.hpp"
 #endif
 
+#include "support/bits.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -30,8 +32,6 @@
 
 namespace sshsum {
 namespace {
-
-std::uint64_t bits_of(double v) { return std::bit_cast<std::uint64_t>(v); }
 
 std::uint64_t emulated(ShortOperation op, X87Setting setting) {
   return bits_of(scale_by_power_of_ten_emulated(op.operand, op.t, setting));

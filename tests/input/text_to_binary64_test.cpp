@@ -7,6 +7,8 @@
 #include "input/x87_precision_guard.hpp"
 #endif
 
+#include "support/bits.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -22,8 +24,6 @@
 
 namespace sshsum {
 namespace {
-
-std::uint64_t bits_of(double v) { return std::bit_cast<std::uint64_t>(v); }
 
 TracedConversion convert(const std::string &text,
                          X87Setting setting = kX87Nearest53) {
