@@ -17,23 +17,21 @@ double scale_in_x87(double operand, int t, X87Setting setting) noexcept {
   const auto wanted = static_cast<std::uint16_t>(
       (saved & ~kX87SettingBits) | 0x003F | x87_control_bits(setting));
   double result;
-  // One asm block each, so that nothing moves between the control word
-  // loads and the operation. "st" to "st(7)" clobbered: the block pushes
-  // one value and pops it again.
+  // One asm block, so that nothing moves between the control word loads
+  // and the operation. "st" to "st(7)" clobbered: the block pushes one
+  // value and pops it again.
+#define SSHSUM_X87_SCALE(OPERATION)                                            \
+  __asm__ __volatile__(                                                        \
+      "fldcw %[w]\n\tfldl %[m]\n\t" OPERATION                                  \
+      " %[p]\n\tfstpl %[r]\n\tfldcw %[s]"                                      \
+      : [r] "=m"(result)                                                       \
+      : [m] "m"(operand), [p] "m"(power), [w] "m"(wanted), [s] "m"(saved)      \
+      : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)")
   if (t >= 0)
-    __asm__ __volatile__(
-        "fldcw %[w]\n\tfldl %[m]\n\tfmull %[p]\n\t"
-        "fstpl %[r]\n\tfldcw %[s]"
-        : [r] "=m"(result)
-        : [m] "m"(operand), [p] "m"(power), [w] "m"(wanted), [s] "m"(saved)
-        : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+    SSHSUM_X87_SCALE("fmull");
   else
-    __asm__ __volatile__(
-        "fldcw %[w]\n\tfldl %[m]\n\tfdivl %[p]\n\t"
-        "fstpl %[r]\n\tfldcw %[s]"
-        : [r] "=m"(result)
-        : [m] "m"(operand), [p] "m"(power), [w] "m"(wanted), [s] "m"(saved)
-        : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+    SSHSUM_X87_SCALE("fdivl");
+#undef SSHSUM_X87_SCALE
   return result;
 }
 #endif
