@@ -47,7 +47,8 @@ void BM_ReadDatasetFile(benchmark::State &state) {
   static DatasetArray array;
   for (auto _ : state) {
     int fd = ::open(path, O_RDONLY);
-    const int error = read_dataset_from(ByteSource{read_fd, &fd}, array);
+    const int error =
+        read_dataset_from(ByteSource{read_fd, &fd}, array, kX87Nearest64);
     ::close(fd);
     if (error != 0)
       state.SkipWithError(("reader error " + std::to_string(error)).c_str());
@@ -134,16 +135,17 @@ const std::string &example_dataset() {
   return text;
 }
 
+// Under the 64-bit setting unless told, as the run's second reading
+// converts.
 void read_dataset_bench(benchmark::State &state, const std::string &text,
-                        const X87Setting *setting = nullptr) {
+                        X87Setting setting = kX87Nearest64) {
   if (text.empty())
     state.SkipWithError("no dataset");
   static DatasetArray array;
   for (auto _ : state) {
     Memory m{&text, 0};
     const ByteSource source{read_memory, &m};
-    if ((setting != nullptr ? read_dataset_from(source, array, *setting)
-                            : read_dataset_from(source, array)) != 0)
+    if (read_dataset_from(source, array, setting) != 0)
       state.SkipWithError("reader error");
     benchmark::DoNotOptimize(array.data());
   }
@@ -157,11 +159,9 @@ void BM_ReadExampleDataset(benchmark::State &state) {
   read_dataset_bench(state, example_dataset());
 }
 BENCHMARK(BM_ReadExampleDataset);
-// The same under the 53-bit setting, as the run's first reading converts
-// (the benchmarks above keep the thread's own x87 setting, 64-bit on Linux,
-// as the second reading does).
+// The same under the 53-bit setting, as the run's first reading converts.
 void BM_ReadExampleDataset53Bit(benchmark::State &state) {
-  read_dataset_bench(state, example_dataset(), &kX87Nearest53);
+  read_dataset_bench(state, example_dataset(), kX87Nearest53);
 }
 BENCHMARK(BM_ReadExampleDataset53Bit);
 

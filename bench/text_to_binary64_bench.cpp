@@ -125,10 +125,10 @@ const std::vector<ShortOperation> &short_operations() {
       const DecimalToken token =
           scan_decimal_token(set.buffer.data() + set.start[i], set.length[i]);
       const PathChoice choice = choose_conversion_path(token);
-      if (choice.path == ConversionPath::short_first)
-        v.push_back(short_first_operation(token.lead,
-                                          static_cast<int>(token.digits),
-                                          static_cast<int>(choice.t)));
+      if (choice.path == ConversionPath::short_few_digits)
+        v.push_back(few_digits_operation(token.lead,
+                                         static_cast<int>(token.digits),
+                                         static_cast<int>(choice.t)));
     }
     return v;
   }();
@@ -146,7 +146,7 @@ void BM_ShortPathX87(benchmark::State &state) {
   const X87Setting setting = nearest(state.range(0));
   for (auto _ : state)
     for (const ShortOperation &op : ops)
-      benchmark::DoNotOptimize(short_detail::scale_in_x87(op, setting));
+      benchmark::DoNotOptimize(scale_in_x87(op.operand, op.t, setting));
   state.SetItemsProcessed(state.iterations() * ops.size());
 }
 BENCHMARK(BM_ShortPathX87)->Arg(53)->Arg(64)->ArgName("bits");

@@ -8,10 +8,10 @@
 // a buffer of a few bytes fed in chunks of 1 to 7 bytes, which drives every
 // refill, pinned token, carriage-return run and buffer growth. The error
 // number and every element (bit for bit) must agree. The same holds when
-// every token takes the byte-by-byte scan, with the plain numbers' direct
-// lane off. A further pass fails the read part-way: it must end with 39, or
-// with the same outcome as the first pass when it got that far. Finally the
-// conversion itself gets the input.
+// every token takes the general scan, with the window lane off. A further pass
+// fails the read part-way: it must end with 39, or with the same outcome as the
+// first pass when it got that far. Finally the conversion itself gets the
+// input.
 
 #include "input/dataset_reader.hpp"
 #include "input/decimal/text_to_binary64.hpp"
@@ -67,15 +67,15 @@ inline ReaderOutcome read_memory_dataset(MemorySource source, std::size_t block,
   return outcome;
 }
 
-// The same reading with every token through the byte-by-byte scan.
+// The same reading with every token through the general scan.
 inline ReaderOutcome
 read_memory_dataset_scanned(MemorySource source, std::size_t block,
                             X87Setting setting = kX87Nearest53) {
   ReaderOutcome outcome{0, std::make_unique<DatasetArray>()};
   RecordInput in(ByteSource{read_memory, &source}, block);
-  in.fast_tokens = false;
   for (int j = 1; j <= kRecordCount && outcome.error == 0; ++j)
-    outcome.error = read_column(in, outcome.array->column(j), setting);
+    outcome.error = read_column(in, outcome.array->column(j), setting,
+                                TokenScan::general_only);
   return outcome;
 }
 
@@ -87,16 +87,12 @@ inline bool same_outcome(const ReaderOutcome &a, const ReaderOutcome &b) {
 // The same reading into an array kept by the caller, set to all +0.0
 // first: the fuzzer runs millions of inputs, and allocating 60 KiB three
 // times for each would cost more than the reading.
+// Numbers are converted under `setting` (that of the first reading unless
+// given); read_memory_scanned_into takes every token through the general
+// scan.
 inline int read_memory_into(MemorySource source, std::size_t block,
-                            DatasetArray &array) {
-  std::memset(array.data(), 0, sizeof(double) * kDatasetSize);
-  return read_dataset_from(ByteSource{read_memory, &source}, array, block);
-}
-
-// The same under a given setting, through the plain numbers' direct lane or
-// with every token through the byte-by-byte scan.
-inline int read_memory_into(MemorySource source, std::size_t block,
-                            DatasetArray &array, X87Setting setting) {
+                            DatasetArray &array,
+                            X87Setting setting = kX87Nearest53) {
   std::memset(array.data(), 0, sizeof(double) * kDatasetSize);
   return read_dataset_from(ByteSource{read_memory, &source}, array, setting,
                            block);
@@ -106,10 +102,9 @@ inline int read_memory_scanned_into(MemorySource source, std::size_t block,
                                     DatasetArray &array, X87Setting setting) {
   std::memset(array.data(), 0, sizeof(double) * kDatasetSize);
   RecordInput in(ByteSource{read_memory, &source}, block);
-  in.fast_tokens = false;
   int error = 0;
   for (int j = 1; j <= kRecordCount && error == 0; ++j)
-    error = read_column(in, array.column(j), setting);
+    error = read_column(in, array.column(j), setting, TokenScan::general_only);
   return error;
 }
 

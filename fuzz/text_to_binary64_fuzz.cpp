@@ -7,9 +7,7 @@
 // takes the short path also has its x87 operation checked against the
 // integer emulation and against the conversion's own way to it (a binary64
 // operation where that gives the same bits) under every precision and
-// rounding setting. Where the scanner of the printed shape
-// (scan_scientific_token) takes a token, it gives what the general scan
-// gives.
+// rounding setting.
 #include "input/decimal/conversion_path.hpp"
 #include "input/decimal/decimal_token.hpp"
 #include "input/decimal/short_path.hpp"
@@ -88,10 +86,10 @@ void check_emulation(const std::string &text) {
   const PathChoice choice = choose_conversion_path(token);
   const int t = static_cast<int>(choice.t);
   ShortOperation op;
-  if (choice.path == ConversionPath::short_first)
-    op = short_first_operation(token.lead, static_cast<int>(token.digits), t);
-  else if (choice.path == ConversionPath::short_second)
-    op = short_second_operation(kept_digits_value(token), t);
+  if (choice.path == ConversionPath::short_few_digits)
+    op = few_digits_operation(token.lead, static_cast<int>(token.digits), t);
+  else if (choice.path == ConversionPath::short_exact_long)
+    op = exact_long_operation(kept_digits_value(token), t);
   else
     return;
   for (const X87Precision precision :
@@ -101,7 +99,7 @@ void check_emulation(const std::string &text) {
           X87Rounding::toward_zero}) {
       const X87Setting setting{precision, rounding};
       const auto x87 =
-          std::bit_cast<std::uint64_t>(short_detail::scale_in_x87(op, setting));
+          std::bit_cast<std::uint64_t>(scale_in_x87(op.operand, op.t, setting));
       if (x87 != std::bit_cast<std::uint64_t>(
                      scale_by_power_of_ten_emulated(op.operand, op.t, setting)))
         std::abort();
@@ -119,13 +117,6 @@ void check_emulation(const std::string &text) {
 
 } // namespace
 
-void check_scientific_scan(const std::string &text) {
-  sshsum::DecimalToken token;
-  if (sshsum::scan_scientific_token(text.data(), text.size(), token) &&
-      !(token == sshsum::scan_decimal_token(text.data(), text.size())))
-    std::abort();
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
                                       std::size_t size) {
   if (size == 0)
@@ -135,6 +126,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
        {sshsum::kX87Nearest53, sshsum::kX87Nearest64})
     check(text, setting);
   check_emulation(text);
-  check_scientific_scan(text);
   return 0;
 }

@@ -10,16 +10,14 @@
 
 #include "input/list_read.hpp"
 
+#include "input/decimal/digit_bytes.hpp"
 #include "input/decimal/text_to_binary64.hpp"
 #include "input/number_token.hpp"
-#include "input/short_plain_token.hpp"
+#include "input/short_token.hpp"
 
 #include <bit>
 #include <cstdint>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <type_traits>
 
 namespace sshsum {
 namespace {
@@ -27,8 +25,6 @@ namespace {
 bool is_logical_letter(int c) {
   return c == 'T' || c == 'F' || c == 't' || c == 'f';
 }
-
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // Step 1 of a scan: skips blanks (space, tab, CR) and record ends, stopping
 // on a non-blank byte, which is then in the buffer at the position. Leaving
@@ -112,109 +108,69 @@ int skip_quoted_item(RecordInput &in, int quote) {
   }
 }
 
-// A plain number at the position whose end is already in the buffer goes
-// to the conversion without the byte-by-byte scan: it gives what the scan
-// gives it (a number, the position on the byte after it, no repeat count).
-// Returns kNotPlain, with nothing consumed, for any other token, else 0 or
-// 64 when the conversion refuses the token.
-constexpr int kNotPlain = -1;
-
-inline int scan_plain_number(RecordInput &in, ListReadState &state,
-                             double &value) {
-  if (!in.fast_tokens)
-    return kNotPlain;
-  const char *const text = in.buffer + in.position;
-  PlainNumber plain = short_plain_token(text);
-  if (plain.length == 0)
-    plain = plain_number_token(text);
-  if (plain.length == 0)
-    return kNotPlain;
-  if (plain.collected) {
-    value = plain_decimal_value(plain.digits, state.setting);
-  } else {
-    const Binary64Conversion result =
-        text_to_binary64(text, plain.length, state.setting);
-    if (result.status != ConversionStatus::ok)
-      return kErrorInputConversion;
-    value = result.value;
-  }
-  in.position += plain.length;
-  state.last_nonblank_comma = false;
-  return 0;
-}
-
-// The blanks among the kBlankWindow bytes from `text`: bit i set when
-// text[i] is a blank. Without SSE2, only text[0] is looked at.
-constexpr unsigned kBlankWindow = 64;
-
-inline std::uint64_t blanks_from(const char *text) noexcept {
-#if defined(__SSE2__)
-  const __m128i blank = _mm_set1_epi8(' ');
-  std::uint64_t mask = 0;
-  for (unsigned at = 0; at < kBlankWindow; at += 16) {
-    const __m128i bytes =
-        _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at));
-    mask |= static_cast<std::uint64_t>(static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank))))
-            << at;
-  }
-  return mask;
-#else
-  return text[0] == ' ' ? 1u : 0u;
-#endif
-}
-
-// Elements k + 1, k + 2, ... of `column` while each is a short plain number
-// after one blank (short_plain_token), at most up to the last element:
-// returns the last element stored (k for none). The position moves past
-// them; nothing else of the read changes.
-//
-// The tokens are read window by window: the blanks of the 64 bytes from a
-// blank are found at once, and each token that ends at the next of them is
-// read from its bytes and its length alone (blank_ended_token), so that
-// the tokens of a window do not wait on one another. A token it declines,
-// and the last token of a window (which ends beyond it or at another byte),
-// take one step of short_plain_token; the run goes on from the blank
-// after it, or from the last blank of the window.
-int read_short_run(RecordInput &in, double *column, int k,
-                   const ShortScaler &scaler) {
-  // A window's 64 bytes lie within the buffered bytes and the slack
-  // (position is at most `end`), and so do the 16 bytes a token is read
-  // from, which start within the window.
-  static_assert(kBufferSlack >= kBlankWindow + 16);
-  return scaler.with_division([&](auto divide) {
-    const char *const buffer = in.buffer;
-    std::size_t position = in.position;
-    while (k + 1 < kValuesPerRecord) {
-      const char *const window = buffer + position;
-      std::uint64_t blanks = blanks_from(window);
-      if ((blanks & 1) == 0)
-        break;
-      unsigned at = 0; // a blank of the window
-      for (blanks &= blanks - 1; blanks != 0; blanks &= blanks - 1) {
-        const auto next = static_cast<unsigned>(std::countr_zero(blanks));
-        PlainDigits digits;
-        if (!blank_ended_token(window + at + 1, next - at - 1, digits))
-          break;
-        column[++k] = short_decimal_value(digits, divide);
-        at = next;
-        if (k + 1 == kValuesPerRecord)
-          break;
-      }
-      position += at;
-      if (k + 1 == kValuesPerRecord)
-        break;
-      if (blanks == 0 && at != 0)
-        continue; // a fresh window from the window's last blank
-      const PlainNumber one = short_plain_token(buffer + position + 1);
-      if (one.length == 0)
-        break;
-      column[++k] = short_decimal_value(one.digits, divide);
-      position += 1 + one.length;
+// The window lane: the short plain tokens from the position on (its byte
+// is a token's first), stored into column[0], column[1], ... while each is
+// ended by a blank or by the record's line feed and the next one starts
+// right after that blank, at most `room` of them, each converted by
+// `convert` (ShortTokenDigits -> double). Returns how many were stored: 0
+// when the token at the position is no short plain token, and the position
+// has not moved; else the position is on the byte that ended the last one.
+// Each token would leave the state of the read as the last one leaves it;
+// the caller sets it once.
+template <class Convert>
+int read_window_run(RecordInput &in, double *column, int room,
+                    const Convert &convert) {
+  // A window's 64 bytes, and the 16 bytes a token is read from, which
+  // start within the window, lie within the buffered bytes and the slack:
+  // a window starts at a buffered byte or at the sentinel.
+  static_assert(kBufferSlack >= kWindowBytes + 16);
+  std::size_t start = in.position; // the window's first byte
+  std::size_t last_end = 0;        // the byte that ended the last token
+  int stored = 0;
+  for (;;) {
+    const char *const window = in.buffer + start;
+    const WindowEnds found = ends_in_window(window);
+    unsigned from = 0; // the next token's first byte in the window
+    for (std::uint64_t ends = found.ends; ends != 0; ends &= ends - 1) {
+      const auto at = static_cast<unsigned>(std::countr_zero(ends));
+      ShortTokenDigits digits;
+      if (!short_token_digits(window + from, at - from, digits))
+        goto done;
+      column[stored++] = convert(digits);
+      last_end = start + at;
+      if (stored == room)
+        goto done;
+      from = at + 1;
     }
-    in.position = position;
-    return k;
-  });
+    if (found.line_feed != 0 || from == 0)
+      break;       // the record's end, or a token that runs past the window
+    start += from; // a fresh window from the token after the last blank
+  }
+done:
+  if (stored > 0)
+    in.position = last_end;
+  return stored;
+}
+
+// The same under `setting`. The run's two settings are constants of their
+// own loop, so that the conversion's choice of how to divide is made once
+// for a run of tokens, not once for each (bench/reader_bench.cpp shows it:
+// about 4 % of the reading).
+int read_window_run(RecordInput &in, double *column, int room,
+                    X87Setting setting) {
+  const auto under = [&](auto constant) {
+    return read_window_run(in, column, room, [](const ShortTokenDigits &d) {
+      return short_token_to_binary64(d, decltype(constant)::value);
+    });
+  };
+  if (setting == kX87Nearest53)
+    return under(std::integral_constant<X87Setting, kX87Nearest53>{});
+  if (setting == kX87Nearest64)
+    return under(std::integral_constant<X87Setting, kX87Nearest64>{});
+  return read_window_run(in, column, room,
+                         [setting](const ShortTokenDigits &d) {
+                           return short_token_to_binary64(d, setting);
+                         });
 }
 
 int scan_from(RecordInput &in, ListReadState &state, ListItem &item,
@@ -223,11 +179,6 @@ int scan_from(RecordInput &in, ListReadState &state, ListItem &item,
 // A number token at the position, and for "r*" the item that follows it.
 int scan_number_item(RecordInput &in, ListReadState &state, ListItem &item,
                      bool repeat_allowed) {
-  if (const int plain = scan_plain_number(in, state, item.value);
-      plain != kNotPlain) {
-    item.kind = ListItem::kNumber;
-    return plain;
-  }
   NumberToken token;
   if (const int error = scan_number_token(in, state.setting, token))
     return error;
@@ -414,7 +365,7 @@ int scan_item(RecordInput &in, ListReadState &state, ListItem &item) {
 }
 
 int read_column(RecordInput &in, double *column, X87Setting setting,
-                const TokenObserver *observer) {
+                TokenScan scan, const TokenObserver *observer) {
   // 1. A fresh state at the start of the next record: every read starts on
   // a new line, and whatever followed the last value of the previous read
   // on its line is passed over unread.
@@ -422,7 +373,6 @@ int read_column(RecordInput &in, double *column, X87Setting setting,
   state.setting = setting;
   if (const int error = next_record(in))
     return error;
-  const ShortScaler scale(setting);
   // 2. The 120 elements in order.
   for (int k = 0; k < kValuesPerRecord; ++k) {
     if (state.slash_seen)
@@ -438,30 +388,22 @@ int read_column(RecordInput &in, double *column, X87Setting setting,
     state.crossed_after_data = false;
     if (const int error = skip_blanks(in, state))
       return error;
-    // The common case, a plain number after blanks, without the general
-    // scan of an item.
-    double value;
-    if (const int plain = scan_plain_number(in, state, value);
-        plain != kNotPlain) {
-      if (plain != 0)
-        return plain;
-      column[k] = value;
-      // The elements after it while each is a short plain number after one
-      // blank: each would leave the state as the last one leaves it, so it
-      // is set once, after them.
-      if (in.fast_tokens && k + 1 < kValuesPerRecord) {
-        const int last = read_short_run(in, column, k, scale);
-        if (last != k) {
-          k = last;
-          value = column[k];
+    // The common case, short plain numbers after blanks, in the window lane.
+    if (scan == TokenScan::window_lane_first) {
+      if (const int stored =
+              read_window_run(in, column + k, kValuesPerRecord - k, setting);
+          stored > 0) {
+        k += stored - 1;
+        if (stored > 1) { // the state as the last element leaves it
           state.comma_seen = false;
           state.crossed_after_data = false;
         }
+        state.last_nonblank_comma = false;
+        state.current_item = ListItem{ListItem::kNumber, column[k], 1};
+        state.remaining_repeat = 0;
+        state.new_record = false;
+        continue;
       }
-      state.current_item = ListItem{ListItem::kNumber, value, 1};
-      state.remaining_repeat = 0;
-      state.new_record = false;
-      continue;
     }
     ListItem item;
     if (const int error = scan_from(in, state, item, false, true))

@@ -51,13 +51,21 @@ struct TokenObserver {
   void *context;
 };
 
+// The scanners a read takes a token to: the window lane for short plain
+// tokens, the general scan for every other one (the program); or the
+// general scan for every token (the tests and fuzzers, which compare the
+// two routes).
+enum class TokenScan { window_lane_first, general_only };
+
 // One list-directed read into `column` (120 elements): starts at the next
 // record, stores each value as it is read and leaves null elements and
 // those after a slash unchanged; numbers are converted under the x87
 // setting `setting`. Returns 0, or the error number, with the elements
-// stored before the error kept. With an observer, every number is read by
-// the byte-by-byte scan (which gives the same values) and reported to it.
+// stored before the error kept. An observer, when given, is told of every
+// number the general scan stores; a read that passes one takes
+// TokenScan::general_only, so that every number is reported.
 int read_column(RecordInput &in, double *column, X87Setting setting,
+                TokenScan scan = TokenScan::window_lane_first,
                 const TokenObserver *observer = nullptr);
 
 } // namespace sshsum

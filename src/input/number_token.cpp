@@ -7,12 +7,11 @@
 
 #include "input/number_token.hpp"
 
+#include "input/decimal/digit_bytes.hpp"
 #include "input/decimal/text_to_binary64.hpp"
 
 namespace sshsum {
 namespace {
-
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 bool ends_value_word(int c) {
   return c == ' ' || c == '\t' || c == ',' || c == '/' || c == ')' ||

@@ -56,9 +56,6 @@ struct RecordInput {
   std::size_t pin = kNoPin; // first byte a refill must keep, or kNoPin
   bool end_of_file = false; // the source has reported its end
   bool in_record = false;   // a record is current (its end not yet passed)
-  // Plain numbers found whole in the buffer skip the byte-by-byte scan;
-  // false sends every token through it (to check one against the other).
-  bool fast_tokens = true;
 
   RecordInput(ByteSource source_, std::size_t block_ = kReadAheadBlock)
       : source(source_), block(block_ < 2 ? 2 : block_) {}

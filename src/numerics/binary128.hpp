@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/processor_features.hpp"
 #include <cstdint>
 
 namespace sshsum {
@@ -22,12 +23,12 @@ static_assert(sizeof(Binary128) == 16);
 // 64-bit ARM (where long double is IEEE binary128, in software). Used only
 // for the arithmetic of two finite values; the NaN, infinity and zero rules
 // are ours.
-#if defined(__x86_64__) || defined(__i386__)
+#if SSHSUM_X86
 using CompilerBinary128 = __float128;
 #else
 using CompilerBinary128 = long double;
-static_assert(sizeof(long double) == 16 &&
-              __LDBL_MANT_DIG__ == 113, "long double is not binary128 here");
+static_assert(sizeof(long double) == 16 && __LDBL_MANT_DIG__ == 113,
+              "long double is not binary128 here");
 #endif
 
 } // namespace sshsum

@@ -1,4 +1,5 @@
 #include "numerics/binary128_arith.hpp"
+#include "platform/processor_features.hpp"
 
 #include "numerics/binary128_fields.hpp"
 #include "numerics/binary128_nan.hpp"
@@ -42,7 +43,7 @@ Binary128 finite_sum(Binary128 a, Binary128 b) {
     write_mxcsr(ieee);
     // The empty volatile statements pin the addition (a call the compiler
     // may treat as free of side effects) between the two MXCSR writes.
-#if defined(__x86_64__) || defined(__i386__)
+#if SSHSUM_X86
   __asm__ __volatile__("" : "+x"(x), "+x"(y));
   CompilerBinary128 sum = x + y;
   __asm__ __volatile__("" : "+x"(sum));

@@ -1,4 +1,5 @@
 #include "numerics/binary128_sums.hpp"
+#include "platform/processor_features.hpp"
 
 #include "numerics/binary128_add_binary64.hpp"
 #include "numerics/binary128_fields.hpp"
@@ -8,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#if defined(__SSE2__)
+#if SSHSUM_HAVE_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -68,7 +69,7 @@ ExponentRange exponent_range_of_each(const double *values) {
 // 16-bit number). When the least field is 0 (a zero or a subnormal value),
 // the value-by-value loop decides.
 ExponentRange exponent_range(const double *values) {
-#if defined(__SSE2__)
+#if SSHSUM_HAVE_SSE2
   static_assert(kDatasetSize % 4 == 0);
   // The exponent field of each value's top 16-bit lane, the other lanes 0
   // for the greatest and 0x7FFF for the least.

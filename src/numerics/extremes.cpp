@@ -1,6 +1,7 @@
 #include "numerics/extremes.hpp"
+#include "platform/processor_features.hpp"
 
-#if defined(__SSE2__)
+#if SSHSUM_HAVE_SSE2
 
 #include <emmintrin.h>
 

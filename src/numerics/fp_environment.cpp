@@ -9,7 +9,7 @@ namespace sshsum {
 namespace {
 
 // The level from which the start-up request takes effect.
-constexpr unsigned kModesLevel = 128;
+constexpr unsigned kModesLevel = processor_levels::kSse;
 
 // x87 masks that step 3 sets: invalid (bit 0), divide-by-zero (2), overflow
 // (3), underflow (4), precision (5). The denormal mask (bit 1) is left alone.

@@ -36,31 +36,6 @@ extern constexpr std::array<Power128, kCoarseNegative128.size()>
 
 namespace {
 
-// Every k of the reach finds its coarse entry, and the fine factor is one of
-// the exact entries.
-constexpr bool composition_stays_exact() {
-  for (int k = kMinComposed64; k <= kMaxComposed64; ++k) {
-    if (k >= kFineMin64 && k <= kFineMax64)
-      continue;
-    int r = -1;
-    if (k > 0) {
-      for (int p : kCoarsePositive64)
-        if (p <= k)
-          r = k - p;
-    } else {
-      for (int p : kCoarseNegative64)
-        if (p >= -k) {
-          r = p + k;
-          break;
-        }
-    }
-    if (r < 0 || r > kMaxExactPower64)
-      return false;
-  }
-  return true;
-}
-static_assert(composition_stays_exact());
-
 // The rule of composed_power_of_ten_64 (powers_of_ten.hpp), worked out for
 // every k of the reach at compile time.
 constexpr ComposedPower64 compose_power_of_ten_64(int k) {

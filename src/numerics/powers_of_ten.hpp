@@ -36,6 +36,24 @@ inline constexpr std::array<std::uint64_t, 23> kPowersOfFive =
     integer_powers<23>(5);
 static_assert(kPowersOfFive[22] < (std::uint64_t{1} << 52));
 
+// 5^-k modulo 2^64, k = 0..22: the odd 5^k has an inverse modulo 2^64, and
+// multiplying by it divides exactly whatever 5^k divides. Newton's
+// iteration y <- y * (2 - a * y) doubles the number of correct low bits;
+// a is its own inverse modulo 8 (3 bits), so five rounds give 96 >= 64.
+inline constexpr std::array<std::uint64_t, 23> kInversesOfFive = [] {
+  std::array<std::uint64_t, 23> inverses{};
+  for (std::size_t k = 0; k < inverses.size(); ++k) {
+    const std::uint64_t a = kPowersOfFive[k];
+    std::uint64_t y = a;
+    for (int round = 0; round < 5; ++round)
+      y *= 2 - a * y;
+    inverses[k] = y;
+  }
+  return inverses;
+}();
+static_assert(kInversesOfFive[1] * 5 == 1 &&
+              kInversesOfFive[22] * kPowersOfFive[22] == 1);
+
 // value = significand * 2^exponent, top bit of significand set.
 struct Power64 {
   std::uint64_t significand;
@@ -229,6 +247,38 @@ static_assert(kMaxExactPower64 == 27);
 inline constexpr int kMinComposed64 = -kCoarseNegative64.back();
 inline constexpr int kMaxComposed64 =
     kCoarsePositive64.back() + kMaxExactPower64;
+
+// Whether a table of fine and coarse powers reaches every k from
+// -negative.back() to positive.back() + max_exact: each k that is neither a
+// fine entry (fine_min..fine_max) nor exact (0..max_exact) is the largest
+// coarse 10^P with P <= k, or the smallest coarse 10^-P with P >= -k, times
+// an exact power 10^r, 0 <= r <= max_exact. Both tables are checked by it.
+template <std::size_t Positive, std::size_t Negative>
+constexpr bool coarse_powers_reach(const std::array<int, Positive> &positive,
+                                   const std::array<int, Negative> &negative,
+                                   int fine_min, int fine_max, int max_exact) {
+  for (int k = -negative.back(); k <= positive.back() + max_exact; ++k) {
+    if ((k >= 0 && k <= max_exact) || (k >= fine_min && k <= fine_max))
+      continue;
+    int r = -1;
+    if (k > 0) {
+      for (int p : positive)
+        if (p <= k)
+          r = k - p;
+    } else {
+      for (int p : negative)
+        if (p >= -k) {
+          r = p + k;
+          break;
+        }
+    }
+    if (r < 0 || r > max_exact)
+      return false;
+  }
+  return true;
+}
+static_assert(coarse_powers_reach(kCoarsePositive64, kCoarseNegative64,
+                                  kFineMin64, kFineMax64, kMaxExactPower64));
 
 // 128-bit table: fine entries 10^-27..10^-1, coarse entries 10^P and 10^-P.
 inline constexpr int kFineMin128 = -27;

@@ -6,6 +6,8 @@ namespace sshsum {
 
 namespace {
 
+using namespace processor_levels;
+
 bool has(std::uint32_t word, std::uint32_t bits) {
   return (word & bits) == bits;
 }
@@ -13,50 +15,51 @@ bool has(std::uint32_t word, std::uint32_t bits) {
 unsigned family6_level(const CpuIdentification &id) {
   const std::uint32_t ecx = id.leaf1_ecx;
   const std::uint32_t edx = id.leaf1_edx;
-  unsigned level = has(edx, kEdxMmx) ? 16 : 4;
+  unsigned level = has(edx, kEdxMmx) ? kFamily6Mmx : kFamily6;
   if (has(edx, kEdxFxsr)) {
-    level = has(edx, kEdxSse) ? 128 : 32;
+    level = has(edx, kEdxSse) ? kSse : kFxsr;
     // Each test that applies replaces the value; the order is part of the
     // rule (MOVBE before SSE4.1, so a processor with both rates 8192 unless
     // a later test applies).
     if (has(edx, kEdxSse2))
-      level = 1024;
+      level = kSse2;
     if (has(ecx, kEcxSse3))
-      level = 2048;
+      level = kSse3;
     if (has(ecx, kEcxSsse3))
-      level = 4096;
+      level = kSsse3;
     if (has(ecx, kEcxMovbe))
-      level = 16384;
+      level = kMovbe;
     if (has(ecx, kEcxSse41))
-      level = 8192;
+      level = kSse41;
     if (has(ecx, kEcxSse42 | kEcxPopcnt))
-      level = 32768;
+      level = kSse42Popcnt;
     if (has(ecx, kEcxAes | kEcxPclmulqdq))
-      level = 65536;
+      level = kAesPclmulqdq;
   }
   if (has(ecx, kEcxAvx | kEcxOsxsave) && (id.xcr0 & kXcr0XmmYmm) == kXcr0XmmYmm)
-    level = 131072;
+    level = kAvx;
   return level;
 }
 
 } // namespace
 
 unsigned processor_level(const CpuIdentification &id) {
+  using namespace processor_levels;
   constexpr std::string_view kIntel = "GenuineIntel";
   const std::string_view vendor(id.vendor.data(), id.vendor.size());
   if (!id.cpuid_available || id.highest_standard_leaf == 0 || vendor != kIntel)
-    return 1;
+    return kOther;
   switch ((id.leaf1_eax >> 8) & 0xF) {
   case 5:
-    return has(id.leaf1_edx, kEdxMmx) ? 8 : 2;
+    return has(id.leaf1_edx, kEdxMmx) ? kFamily5Mmx : kFamily5;
   case 6:
     return family6_level(id);
   case 15:
     if (has(id.leaf1_ecx, kEcxSse3))
-      return 2048;
-    return has(id.leaf1_edx, kEdxSse2) ? 512 : 1;
+      return kSse3;
+    return has(id.leaf1_edx, kEdxSse2) ? kFamily15Sse2 : kOther;
   default:
-    return 1;
+    return kOther;
   }
 }
 

@@ -9,6 +9,28 @@
 
 namespace sshsum {
 
+// The levels, each named by what the classification has seen on the
+// processor (families 5, 6 and 15 of the identification, and the features
+// of leaf 1 and XCR0).
+namespace processor_levels {
+inline constexpr unsigned kOther = 1;            // no family below applies
+inline constexpr unsigned kFamily5 = 2;          // family 5
+inline constexpr unsigned kFamily6 = 4;          // family 6
+inline constexpr unsigned kFamily5Mmx = 8;       // family 5 with MMX
+inline constexpr unsigned kFamily6Mmx = 16;      // family 6 with MMX
+inline constexpr unsigned kFxsr = 32;            // family 6 with FXSR
+inline constexpr unsigned kSse = 128;            // and SSE
+inline constexpr unsigned kFamily15Sse2 = 512;   // family 15 with SSE2
+inline constexpr unsigned kSse2 = 1024;          // family 6, FXSR, SSE2
+inline constexpr unsigned kSse3 = 2048;          // and SSE3 (also family 15)
+inline constexpr unsigned kSsse3 = 4096;         // and SSSE3
+inline constexpr unsigned kSse41 = 8192;         // and SSE4.1
+inline constexpr unsigned kMovbe = 16384;        // and MOVBE (before SSE4.1)
+inline constexpr unsigned kSse42Popcnt = 32768;  // and SSE4.2 with POPCNT
+inline constexpr unsigned kAesPclmulqdq = 65536; // and AES with PCLMULQDQ
+inline constexpr unsigned kAvx = 131072;         // AVX enabled (family 6)
+} // namespace processor_levels
+
 // Classifies a processor from its identification outputs alone (no
 // processor access), so that recorded outputs of any processor can be
 // classified:

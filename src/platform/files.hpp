@@ -3,8 +3,8 @@
 // Files as the operating system gives them: full path names, opening with
 // the read-only fallback and sharing, reading, writing whole records (or
 // nothing), closing, and the standard handles. The units (io/units.hpp) are
-// built on this and nothing else; each operating system has one implementation
-// (platform/posix).
+// built on this and nothing else. Two implementations: platform/posix (the
+// POSIX calls) and platform/win32 (the Win32 calls), one per build.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +13,7 @@
 
 namespace sshsum {
 
-// An open file: a descriptor on POSIX systems.
+// An open file: a descriptor on POSIX systems, a HANDLE on Windows.
 using FileHandle = std::intptr_t;
 inline constexpr FileHandle kNoFile = -1;
 

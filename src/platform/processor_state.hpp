@@ -10,11 +10,12 @@
 // path of the decimal input conversion) reads them and applies their rules
 // itself. kHardwareFpControl says which of the two this build has.
 
+#include "platform/processor_features.hpp"
 #include <cstdint>
 
 namespace sshsum {
 
-#if defined(__x86_64__) || defined(__i386__)
+#if SSHSUM_X86
 
 inline constexpr bool kHardwareFpControl = true;
 

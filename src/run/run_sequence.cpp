@@ -53,11 +53,13 @@ void set_dialog_title(char (&field)[kDialogTitleLength]) {
   std::memcpy(field, kTitle, sizeof kTitle); // with its NUL
 }
 
+// The numbers are converted under `setting`, the x87 setting the run has
+// made in the control word for this reading.
 void read_data_file(const char *name, std::size_t length, const char *status,
-                    DatasetArray &into,
+                    X87Setting setting, DatasetArray &into,
                     const TokenObserver *observer = nullptr) {
   UnitRecord &unit = open_unit(kDataUnit, name, length, status, "formatted");
-  read_dataset(unit, into, observer);
+  read_dataset(unit, into, setting, observer);
   close_unit(kDataUnit);
 }
 
@@ -95,7 +97,8 @@ int run_program(const RunOptions &options) {
   // 3-5. The chosen file, read into ssh (whose pages are first made
   // present in one request, not one fault at a time).
   make_pages_present(run.ssh.data(), sizeof run.ssh.values);
-  read_data_file(run.file_name, sizeof run.file_name, "OLD", run.ssh);
+  read_data_file(run.file_name, sizeof run.file_name, "OLD", kX87Nearest53,
+                 run.ssh);
   // 6. The report file, which must not be a file the run reads: the
   // chosen file, or "ssh.dat" of this folder.
   will_read_file(kDataFile, std::strlen(kDataFile));
@@ -128,8 +131,8 @@ int run_program(const RunOptions &options) {
   if (explained)
     keep_first_reading(*explained, run.ssh, run.ssh);
   DatasetArray &ssh_ext = clear_for_ssh_ext(run.ssh);
-  read_data_file(kDataFile, std::strlen(kDataFile), "old", ssh_ext,
-                 explained ? &explained->observer : nullptr);
+  read_data_file(kDataFile, std::strlen(kDataFile), "old", kX87Nearest64,
+                 ssh_ext, explained ? &explained->observer : nullptr);
   // 13. sum_row_10, then sum_col_10.
   r.sum_row_10 = interleaved_sum(ssh_ext, VisitingOrder::storage);
   r.sum_col_10 = interleaved_sum(ssh_ext, VisitingOrder::storage);

@@ -13,10 +13,10 @@ long read_from_unit(void *unit, char *buffer, std::size_t capacity) {
 } // namespace
 
 void read_dataset(const UnitRecord &unit, DatasetArray &array,
-                  const TokenObserver *observer) {
+                  X87Setting setting, const TokenObserver *observer) {
   const int error = read_dataset_from(
       ByteSource{read_from_unit, const_cast<UnitRecord *>(&unit)}, array,
-      kReadAheadBlock, observer);
+      setting, kReadAheadBlock, observer);
   if (error == kErrorWorkMemory)
     raise_error(error); // its message names no unit
   if (error != 0)

@@ -76,6 +76,19 @@ struct ChooserResult {
   std::string path() const { return std::string(file_name.data()); }
 };
 
+// A program ended by control-C: report 200 first on standard error, status
+// 130, nothing on standard output.
+inline void expect_control_c_end(const ChooserResult &got) {
+  ASSERT_TRUE(WIFEXITED(got.status)) << got.status;
+  EXPECT_EQ(WEXITSTATUS(got.status), 130);
+  EXPECT_EQ(
+      got.err.rfind(
+          "forrtl: error (200): program aborting due to control-C event", 0),
+      0u)
+      << got.err;
+  EXPECT_EQ(got.out, "");
+}
+
 // The child's side: the title field as the run sets it up, a file_name
 // field filled with `fill` bytes (to see which bytes the chooser writes),
 // the call, and the results on `report_fd`.

@@ -10,9 +10,10 @@
 #include "input/dataset_reader.hpp"
 #include "input/list_read.hpp"
 #include "io/units.hpp"
+#include "platform/processor_features.hpp"
 
 #include "../../fuzz/reader_fuzz_check.hpp"
-#if defined(__x86_64__) || defined(__i386__)
+#if SSHSUM_X86
 #include "input/x87_precision_guard.hpp"
 #endif
 
@@ -267,25 +268,6 @@ TEST(ReaderTable, EveryNumberFollowsTheSetting) {
   ASSERT_EQ(twice.error, 0);
   EXPECT_EQ(elements_other_than(*twice.array, 0x401FE9819D2391D6), 0);
 }
-
-#if defined(__x86_64__) || defined(__i386__)
-// Without a setting, the reader takes the one of the thread's control word.
-TEST(ReaderTable, WithoutASettingTheControlWordInForceDecides) {
-  const std::string text = every_form_of_one_value();
-  for (const auto &[precision, want] :
-       {std::pair{kX87Precision53, std::uint64_t{0x401FE9819D2391D5}},
-        std::pair{kX87Precision64, std::uint64_t{0x401FE9819D2391D6}}}) {
-    const testing::X87PrecisionGuard guard(precision);
-    MemorySource source{reinterpret_cast<const std::uint8_t *>(text.data()),
-                        text.size()};
-    const auto array = std::make_unique<DatasetArray>();
-    ASSERT_EQ(
-        read_dataset_from(ByteSource{fuzzing::read_memory, &source}, *array),
-        0);
-    EXPECT_EQ(elements_other_than(*array, want), 0);
-  }
-}
-#endif
 
 // A read stores each value as it goes: the values before an error stay,
 // reads before the failing one are complete.

@@ -257,14 +257,7 @@ TEST_F(DesktopDialog, ControlCOnTheTerminalWhileTheWindowIsOpenIsEvent200) {
   ASSERT_FALSE(wait_for_window(child).empty());
   child.send("\x03");
   const ChooserResult got = child.finish();
-  ASSERT_TRUE(WIFEXITED(got.status)) << got.status;
-  EXPECT_EQ(WEXITSTATUS(got.status), 130);
-  EXPECT_EQ(
-      got.err.rfind(
-          "forrtl: error (200): program aborting due to control-C event", 0),
-      0u)
-      << got.err;
-  EXPECT_EQ(got.out, "");
+  ASSERT_NO_FATAL_FAILURE(expect_control_c_end(got));
 }
 
 // No window: a display without a server, or SSHSUM_CHOOSER=terminal on a

@@ -88,14 +88,7 @@ TEST_F(ChooserSignals, ControlCInTheProgramsDialogReportsEvent200) {
   ASSERT_NO_FATAL_FAILURE(wait_for_prompt());
   child.send("\x03");
   const ChooserResult got = child.finish();
-  ASSERT_TRUE(WIFEXITED(got.status));
-  EXPECT_EQ(WEXITSTATUS(got.status), 130);
-  EXPECT_EQ(
-      got.err.rfind(
-          "forrtl: error (200): program aborting due to control-C event", 0),
-      0u)
-      << got.err;
-  EXPECT_EQ(got.out, "");
+  ASSERT_NO_FATAL_FAILURE(expect_control_c_end(got));
   EXPECT_TRUE(child.terminal_modes_restored());
   // The terminal is left at the start of a new line, not on the prompt's
   // line, where an error report on the terminal would otherwise begin.

@@ -18,6 +18,8 @@
 #include "input/x87_precision_guard.hpp"
 #endif
 
+#include "support/bits.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -31,13 +33,11 @@
 namespace sshsum {
 namespace {
 
-std::uint64_t bits_of(double v) { return std::bit_cast<std::uint64_t>(v); }
-
 // The two roundings as the x87 unit makes them, or as the emulation does.
 std::uint64_t oracle(double operand, unsigned places) {
 #if SSHSUM_HAVE_X87
-  return bits_of(short_detail::scale_in_x87(operand, -static_cast<int>(places),
-                                            kX87Nearest64));
+  return bits_of(
+      scale_in_x87(operand, -static_cast<int>(places), kX87Nearest64));
 #else
   return bits_of(scale_by_power_of_ten_emulated(
       operand, -static_cast<int>(places), kX87Nearest64));
@@ -65,18 +65,18 @@ TEST(ShortPathChecked, LeavesEveryDoubleRoundingOfTheCorpus) {
     const PathChoice choice = choose_conversion_path(token);
     const int t = static_cast<int>(choice.t);
     ShortOperation op{};
-    if (choice.path == ConversionPath::short_first)
-      op = short_first_operation(token.lead, static_cast<int>(token.digits), t);
-    else if (choice.path == ConversionPath::short_second)
-      op = short_second_operation(kept_digits_value(token), t);
+    if (choice.path == ConversionPath::short_few_digits)
+      op = few_digits_operation(token.lead, static_cast<int>(token.digits), t);
+    else if (choice.path == ConversionPath::short_exact_long)
+      op = exact_long_operation(kept_digits_value(token), t);
     if (op.t >= 0)
       continue; // a multiplication, or not the short path
     ++divisions;
     const auto places = static_cast<unsigned>(-op.t);
     const std::uint64_t magnitude64 =
         std::stoull(bits64, nullptr, 16) & ~(std::uint64_t{1} << 63);
-    const CheckedQuotient q = checked_quotient_64(
-        op.operand, places, short_detail::kExactPowers[places]);
+    const CheckedQuotient q =
+        checked_quotient_64(op.operand, places, kExactPowersOfTen[places]);
     EXPECT_FALSE(q.clear) << text;
     EXPECT_FALSE(remainder_clears_64(op.operand, places, q.value)) << text;
     EXPECT_EQ(divided(op.operand, places), magnitude64) << text;
@@ -106,7 +106,7 @@ TEST(ShortPathChecked, ExactQuotientsAreClearedAtOnce) {
       SCOPED_TRACE(std::to_string(m) + " / 10^" + std::to_string(k));
       const auto operand = static_cast<double>(m);
       const CheckedQuotient q =
-          checked_quotient_64(operand, k, short_detail::kExactPowers[k]);
+          checked_quotient_64(operand, k, kExactPowersOfTen[k]);
       EXPECT_TRUE(q.clear);
       EXPECT_EQ(bits_of(q.value), oracle(operand, k));
       ++exact;
@@ -114,7 +114,7 @@ TEST(ShortPathChecked, ExactQuotientsAreClearedAtOnce) {
       // quotient is the two roundings'.
       const auto next = static_cast<double>(m + 1);
       const CheckedQuotient r =
-          checked_quotient_64(next, k, short_detail::kExactPowers[k]);
+          checked_quotient_64(next, k, kExactPowersOfTen[k]);
       if (r.clear) {
         EXPECT_EQ(bits_of(r.value), oracle(next, k));
       }
@@ -161,8 +161,8 @@ TEST(ShortPathChecked, ClearedQuotientsAreTheTwoRoundings) {
       continue; // not a division
     ++divisions;
     const auto places = static_cast<unsigned>(-op.t);
-    const CheckedQuotient q = checked_quotient_64(
-        op.operand, places, short_detail::kExactPowers[places]);
+    const CheckedQuotient q =
+        checked_quotient_64(op.operand, places, kExactPowersOfTen[places]);
     const bool exact_clear = remainder_clears_64(op.operand, places, q.value);
     const std::uint64_t want = oracle(op.operand, places);
     if ((q.clear || exact_clear) && bits_of(q.value) != want)

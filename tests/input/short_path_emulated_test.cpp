@@ -18,6 +18,8 @@
 #include "support/emulated_processor.hpp"
 #endif
 
+#include "support/bits.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -31,8 +33,6 @@
 
 namespace sshsum {
 namespace {
-
-std::uint64_t bits_of(double v) { return std::bit_cast<std::uint64_t>(v); }
 
 std::uint64_t emulated(ShortOperation op, X87Setting setting) {
   return bits_of(scale_by_power_of_ten_emulated(op.operand, op.t, setting));
@@ -65,10 +65,10 @@ std::optional<ShortOperation> short_operation_of(const std::string &text) {
     return std::nullopt;
   const PathChoice choice = choose_conversion_path(token);
   const int t = static_cast<int>(choice.t);
-  if (choice.path == ConversionPath::short_first)
-    return short_first_operation(token.lead, static_cast<int>(token.digits), t);
-  if (choice.path == ConversionPath::short_second && t != 0)
-    return short_second_operation(kept_digits_value(token), t);
+  if (choice.path == ConversionPath::short_few_digits)
+    return few_digits_operation(token.lead, static_cast<int>(token.digits), t);
+  if (choice.path == ConversionPath::short_exact_long && t != 0)
+    return exact_long_operation(kept_digits_value(token), t);
   return std::nullopt;
 }
 
@@ -147,7 +147,7 @@ std::vector<std::string> corpus_tokens() {
 }
 
 std::uint64_t in_x87(ShortOperation op, X87Setting setting) {
-  return bits_of(short_detail::scale_in_x87(op, setting));
+  return bits_of(scale_in_x87(op.operand, op.t, setting));
 }
 
 // On an emulated processor (qemu-i386) the x87 is the emulator's own,

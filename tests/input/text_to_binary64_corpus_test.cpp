@@ -6,7 +6,8 @@
 //     glibc strtod's correctly rounded value.
 #include "input/corpus_tables.hpp"
 #include "input/decimal/text_to_binary64.hpp"
-#if defined(__x86_64__) || defined(__i386__)
+#include "platform/processor_features.hpp"
+#if SSHSUM_X86
 #include "input/x87_precision_guard.hpp"
 #endif
 
@@ -37,9 +38,9 @@ const char *path_name(ConversionPath p) {
   switch (p) {
   case ConversionPath::integer:
     return "integer";
-  case ConversionPath::short_first:
+  case ConversionPath::short_few_digits:
     return "short1";
-  case ConversionPath::short_second:
+  case ConversionPath::short_exact_long:
     return "short2";
   case ConversionPath::long_path:
     return "long";
@@ -84,7 +85,7 @@ TEST(InputConversionCorpus, DoubleRoundingTableUnderBothPrecisions) {
   EXPECT_EQ(check_table(rows, kX87Nearest64), 0);
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#if SSHSUM_X86
 TEST(InputConversionCorpus, ReentrantAcrossThreadsWithTheirOwnSettings) {
   // Two threads convert the same tokens at once, one under each setting,
   // each while its own x87 control word (the word is per thread) holds the

@@ -1,16 +1,22 @@
 // Decimal input conversion: the stated examples, the syntax, and the path
 // choice. Corpus-wide checks are in text_to_binary64_corpus_test.cpp.
 #include "input/decimal/text_to_binary64.hpp"
-#if defined(__x86_64__) || defined(__i386__)
+#include "input/short_token.hpp"
+#include "platform/processor_features.hpp"
+#if SSHSUM_X86
 #include "input/x87_precision_guard.hpp"
 #endif
 
+#include "support/bits.hpp"
+
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -18,8 +24,6 @@
 
 namespace sshsum {
 namespace {
-
-std::uint64_t bits_of(double v) { return std::bit_cast<std::uint64_t>(v); }
 
 TracedConversion convert(const std::string &text,
                          X87Setting setting = kX87Nearest53) {
@@ -167,7 +171,7 @@ TEST(InputConversionExamples, ShortPathFollowsTheGivenSetting) {
                   {X87Precision::bits53, X87Rounding::down});
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#if SSHSUM_X86
 TEST(InputConversionExamples, ThreadControlWordChangesNothing) {
   // The thread's own control word holds the other precision and truncates;
   // the results follow the argument, and the word is left as it was.
@@ -187,10 +191,11 @@ TEST(InputConversionExamples, ThreadControlWordChangesNothing) {
 #endif
 
 TEST(InputConversionExamples, PlainTokensAgreeWithTheGeneralStages) {
-  // Short plain tokens ("-0.0123457") take a fast lane; the same text with
-  // "E0" appended takes the general stages and must give the same bits and
-  // path, under both settings, and the bits that glibc gives (within one
-  // unit for the long path, which tokens of 16 and 17 digits can take).
+  // Plain tokens ("-0.0123457"), and the same text with "E0" appended,
+  // must give the same bits and path, under both settings, and the bits
+  // that glibc gives (within one unit for the long path, which tokens of 16
+  // and 17 digits can take). Where the reader's window lane takes the
+  // token (at most 15 bytes), its conversion entry gives the same bits.
   std::mt19937_64 rng(4);
   std::uniform_int_distribution<int> digits(1, 17);
   for (const X87Setting setting : {kX87Nearest53, kX87Nearest64}) {
@@ -207,6 +212,15 @@ TEST(InputConversionExamples, PlainTokensAgreeWithTheGeneralStages) {
       ASSERT_EQ(bits_of(fast.result.value), bits_of(general.result.value))
           << text;
       ASSERT_EQ(fast.path, general.path) << text;
+      std::array<char, 32> padded{}; // the 16 bytes the lane reads
+      std::memcpy(padded.data(), text.data(), text.size());
+      ShortTokenDigits short_digits;
+      if (short_token_digits(padded.data(), static_cast<unsigned>(text.size()),
+                             short_digits)) {
+        ASSERT_EQ(bits_of(short_token_to_binary64(short_digits, setting)),
+                  bits_of(fast.result.value))
+            << text;
+      }
       // Oracles: strtod rounds once; strtold rounds to a 64-bit
       // significand and the store to binary64 rounds again (where long
       // double is the x87 format; elsewhere the corpus columns stand in).
@@ -298,48 +312,6 @@ TEST(InputConversionSyntax, RefusesAStrayByteInAPlainToken) {
   }
 }
 
-TEST(InputConversionSyntax, PrintedShapeScansAsTheGeneralScanDoes) {
-  // Tokens of the shape that printed numbers take, "[sign]d.ddd" with an
-  // exponent, and tokens near it (a first digit 0, 6 to 28 digits after
-  // the point, 1 to 4 exponent digits, one byte in eight tokens replaced):
-  // wherever the word-wise scanner takes a token, it gives the byte-wise
-  // scan's token, and it takes every token of its shape (first digit 1 to
-  // 9, 8 to 26 digits after the point, 1 to 3 exponent digits).
-  const char *const signs[] = {"", "-", "+"};
-  std::mt19937_64 rng(11);
-  int taken = 0;
-  for (int i = 0; i < 200000; ++i) {
-    std::string text = signs[rng() % 3];
-    const char first = static_cast<char>('0' + rng() % 10);
-    text += first;
-    text += '.';
-    const auto after_point = static_cast<int>(6 + rng() % 23);
-    for (int k = 0; k < after_point; ++k)
-      text += static_cast<char>('0' + rng() % 10);
-    text += "eEdDqQ"[rng() % 6];
-    text += signs[rng() % 3];
-    const auto exponent_digits = static_cast<int>(1 + rng() % 4);
-    for (int k = 0; k < exponent_digits; ++k)
-      text += static_cast<char>('0' + rng() % 10);
-    const bool replaced = rng() % 8 == 0;
-    if (replaced)
-      text[rng() % text.size()] = "x./:+-e 0"[rng() % 9];
-
-    DecimalToken fast;
-    const bool took = scan_scientific_token(text.data(), text.size(), fast);
-    if (took) {
-      ++taken;
-      ASSERT_TRUE(fast == scan_decimal_token(text.data(), text.size())) << text;
-    }
-    if (!replaced) {
-      ASSERT_EQ(took, first != '0' && after_point >= 8 && after_point <= 26 &&
-                          exponent_digits <= 3)
-          << text;
-    }
-  }
-  EXPECT_GT(taken, 50000);
-}
-
 TEST(InputConversionSyntax, ExponentsOfEveryWidth) {
   // The same value with its exponent written in one to seven digits, leading
   // zeros included, and the forms around them.
@@ -372,24 +344,24 @@ TEST(InputConversionPaths, ChoosesThePathByDigitsAndExponent) {
       {"123456789012345678", ConversionPath::integer},
       {"1234567890123456789", ConversionPath::long_path}, // D = 19, odd
       {"12.5e1", ConversionPath::integer},                // t = 0
-      {"1.25", ConversionPath::short_first},
-      {"123456789012345e-22", ConversionPath::short_first},
+      {"1.25", ConversionPath::short_few_digits},
+      {"123456789012345e-22", ConversionPath::short_few_digits},
       {"1e-23", ConversionPath::long_path},
-      {"1e23", ConversionPath::short_first},              // t + D = 24
-      {"12345678901234e23", ConversionPath::short_first}, // t + D = 37
-      {"123456789012345e23", ConversionPath::long_path},  // t + D = 38
+      {"1e23", ConversionPath::short_few_digits},              // t + D = 24
+      {"12345678901234e23", ConversionPath::short_few_digits}, // t + D = 37
+      {"123456789012345e23", ConversionPath::long_path},       // t + D = 38
       // D = 16: h <= 900719924 or M even.
-      {"9007199249999999e-3", ConversionPath::short_first},
-      {"9007199250000001e-3", ConversionPath::short_second}, // M < 2^53
+      {"9007199249999999e-3", ConversionPath::short_few_digits},
+      {"9007199250000001e-3", ConversionPath::short_exact_long}, // M < 2^53
       {"9007199254740993e-3", ConversionPath::long_path},
-      {"9007199250000002e-3", ConversionPath::short_first},
+      {"9007199250000002e-3", ConversionPath::short_few_digits},
       // Second kind: M exact in binary64, |t| <= 22.
-      {"0.12345000000000000", ConversionPath::short_second},
-      {"1000000000000000000000", ConversionPath::short_second}, // t = 0
-      {"1234500000000000000000", ConversionPath::long_path},    // 12345 * 5^17
+      {"0.12345000000000000", ConversionPath::short_exact_long},
+      {"1000000000000000000000", ConversionPath::short_exact_long}, // t = 0
+      {"1234500000000000000000", ConversionPath::long_path}, // 12345 * 5^17
       {"0.12345000000000001", ConversionPath::long_path},
-      {"0.12345000000000000e-5", ConversionPath::short_second}, // t = -22
-      {"0.12345000000000000e-10", ConversionPath::long_path},   // t = -27
+      {"0.12345000000000000e-5", ConversionPath::short_exact_long}, // t = -22
+      {"0.12345000000000000e-10", ConversionPath::long_path},       // t = -27
       {"0", ConversionPath::zero},
       {"-0.00000000", ConversionPath::zero}, // no nonzero digit, plain
       {"1e-324", ConversionPath::long_path}, // E = -323: rounds to zero
@@ -412,7 +384,7 @@ TEST(InputConversionPaths, DroppedDigitsStayOutOfTheShortPath) {
   for (const X87Setting setting : {kX87Nearest53, kX87Nearest64}) {
     const TracedConversion r = convert("1237940039285382061605519361", setting);
     EXPECT_EQ(static_cast<int>(r.path),
-              static_cast<int>(ConversionPath::short_second));
+              static_cast<int>(ConversionPath::short_exact_long));
     EXPECT_EQ(bits_of(r.result.value), 0x4590000000000006u);
   }
 }

@@ -7,6 +7,7 @@
 #include "numerics/binary64_sums.hpp"
 #include "numerics/dataset_array.hpp"
 #include "numerics/extremes.hpp"
+#include "support/bits.hpp"
 
 #include <bit>
 #include <cstdint>
@@ -21,9 +22,7 @@ inline std::unique_ptr<DatasetArray> dataset_of(double value) {
   return data;
 }
 
-inline std::uint64_t bits_of(double x) {
-  return std::bit_cast<std::uint64_t>(x);
-}
+using sshsum::bits_of;
 
 inline constexpr double kSmallestSubnormal = 0x1p-1074; // 4.9E-324
 inline constexpr double kSmallestNormal = 0x1p-1022;

@@ -1,4 +1,5 @@
 #include "numerics/fp_environment.hpp"
+#include "platform/processor_features.hpp"
 
 #include "numerics/binary128_sums.hpp"
 #include "numerics/binary64_sums.hpp"
@@ -80,7 +81,7 @@ TEST(NumericsFpEnvironment, SetX87PrecisionReplacesOnlyThePrecisionField) {
 
 // The x87 unit itself (its status word and 64-bit long double) exists only
 // on x86; elsewhere the control word is the software state.
-#if defined(__x86_64__) || defined(__i386__)
+#if SSHSUM_X86
 TEST(NumericsFpEnvironment, StartUpFromAFreshProcessState) {
   FpStateGuard guard;
   // A Linux process starts with x87 control word 0x037F (64-bit precision)
@@ -170,7 +171,7 @@ TEST(NumericsFpEnvironment, ExceptionalValuesNeverTrap) {
 // 79780335 / 10^7; by exact arithmetic (Python fractions) the quotient
 // rounded once to 53 bits is 0x401FE9819D2391D5, and rounded to 64 bits and
 // then to 53 bits it is 0x401FE9819D2391D6.
-#if defined(__x86_64__) || defined(__i386__)
+#if SSHSUM_X86
 TEST(NumericsFpEnvironment, SwitchTo64BitPrecisionRoundsTwice) {
   FpStateGuard guard;
   volatile long double digits = 79780335.0L;

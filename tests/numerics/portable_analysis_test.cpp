@@ -3,6 +3,7 @@
 // sums on random datasets, under every combination of flush-to-zero and
 // denormals-are-zero. Only an x86 build has the unit to compare with.
 #include "numerics/portable_analysis.hpp"
+#include "platform/processor_features.hpp"
 
 #include "numerics/dataset_fixture.hpp"
 #include "numerics/extremes.hpp"
@@ -16,7 +17,7 @@
 #include <random>
 #include <vector>
 
-#if defined(__SSE2__)
+#if SSHSUM_HAVE_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -25,7 +26,7 @@ namespace {
 
 using namespace testing_support;
 
-#if defined(__SSE2__)
+#if SSHSUM_HAVE_SSE2
 
 double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
 

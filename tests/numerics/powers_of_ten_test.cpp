@@ -1,4 +1,5 @@
 #include "numerics/powers_of_ten.hpp"
+#include "platform/processor_features.hpp"
 
 #include "support/power_error.hpp"
 #include "support/quad.hpp"
@@ -16,7 +17,7 @@ namespace sshsum {
 namespace {
 
 // long double is the x87's 64-bit significand only on x86.
-#if defined(__x86_64__) || defined(__i386__)
+#if SSHSUM_X86
 // glibc's strtold is correctly rounded to the 64-bit significand of the x87
 // extended format: an independent oracle for every 64-bit entry.
 long double oracle64(int k) {

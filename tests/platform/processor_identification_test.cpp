@@ -1,3 +1,4 @@
+#include "platform/processor_features.hpp"
 #include "platform/processor_identification.hpp"
 
 #include "numerics/fp_state_guard.hpp"
@@ -13,7 +14,7 @@
 namespace sshsum {
 namespace {
 
-#if defined(__x86_64__) || defined(__i386__)
+#if SSHSUM_X86
 
 // The first processor's entry of /proc/cpuinfo: the kernel's own reading of
 // the same identification instruction, an outside oracle.

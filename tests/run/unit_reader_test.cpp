@@ -48,7 +48,7 @@ protected:
 TEST_F(ReaderUnit, ReadsAFileOnTheUnit) {
   open_file("1 2 3 117*7\r\n" + filler());
   auto array = std::make_unique<DatasetArray>();
-  read_dataset(*unit_, *array);
+  read_dataset(*unit_, *array, kX87Nearest53);
   EXPECT_EQ(array->at(1, 1), 1.0);
   EXPECT_EQ(array->at(3, 1), 3.0);
   EXPECT_EQ(array->at(4, 1), 7.0);
@@ -68,7 +68,7 @@ TEST_F(ReaderUnit, AnErrorEndsTheRunWithItsNumber) {
       {
         unlink(path_.c_str());
         DatasetArray array;
-        read_dataset(*unit_, array);
+        read_dataset(*unit_, array, kX87Nearest53);
       },
       ::testing::ExitedWithCode(59), "severe \\(59\\)");
 }

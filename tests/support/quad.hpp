@@ -4,17 +4,18 @@
 // tests' oracle: libquadmath's __float128 on x86, long double with glibc's
 // own conversions on 64-bit ARM (where long double is IEEE binary128).
 
+#include "platform/processor_features.hpp"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-#if defined(__x86_64__) || defined(__i386__)
+#if SSHSUM_X86
 #include <quadmath.h>
 #endif
 
 namespace sshsum {
 
-#if defined(__x86_64__) || defined(__i386__)
+#if SSHSUM_X86
 using Quad = __float128;
 #define SSHSUM_QUAD(literal) literal##Q
 inline Quad quad_from_text(const char *text) {

@@ -12,14 +12,14 @@
 namespace sshsum {
 
 enum class ConversionPath : std::uint8_t {
-  zero,         // no significant digit, or a magnitude below 10^-324
-  too_large,    // a magnitude of 10^309 or more: infinity, refused
-  word,         // INF, INFINITY or NAN
-  malformed,    // not an accepted form
-  integer,      // a whole number of at most 18 digits
-  short_first,  // M fits in 53 bits, D <= 16: one x87 operation
-  short_second, // longer M that binary64 holds exactly, |t| <= 22
-  long_path,    // everything else: 64-bit powers of ten, integer rounding
+  zero,             // no significant digit, or a magnitude below 10^-324
+  too_large,        // a magnitude of 10^309 or more: infinity, refused
+  word,             // INF, INFINITY or NAN
+  malformed,        // not an accepted form
+  integer,          // a whole number of at most 18 digits
+  short_few_digits, // D <= 16 and M below 2^53: one x87 operation
+  short_exact_long, // more digits, M held exactly by binary64, |t| <= 22
+  long_path,        // everything else: 64-bit powers of ten, integer rounding
 };
 
 struct PathChoice {
@@ -70,6 +70,15 @@ inline std::uint64_t first_nine(const DecimalToken &token) {
 inline PathChoice choose_conversion_path(const DecimalToken &token) noexcept {
   using namespace path_detail;
   const std::int64_t d = token.digits;
+  // The fast-path decision, taken first: 1 to 15 digits (M below 10^15 <
+  // 2^53) and |t| <= 22 (t = t0: nothing is dropped; E = t0 + D lies in
+  // -21..37, inside both range rules). What the rules below give for it:
+  // the integer path at t = 0, else the short path with few digits.
+  if (!token.huge_exponent && static_cast<std::uint64_t>(d - 1) < 15 &&
+      static_cast<std::uint64_t>(token.t0 + 22) <= 44)
+    return {token.t0 == 0 ? ConversionPath::integer
+                          : ConversionPath::short_few_digits,
+            token.t0};
   if (d == 0)
     return {ConversionPath::zero, 0};
   if (token.huge_exponent)
@@ -88,7 +97,7 @@ inline PathChoice choose_conversion_path(const DecimalToken &token) noexcept {
   if (t == 0 && d <= 18)
     return {ConversionPath::integer, t};
 
-  // Short path, first kind: M below 2^53 (D <= 15; or D = 16 with
+  // Short path with few digits: M below 2^53 (D <= 15; or D = 16 with
   // h <= 900719924, so M <= 9007199249999999 < 2^53; or D = 16 with M even,
   // so M / 2 < 2^53), and a power 10^|t| that binary64 holds exactly, or a
   // larger t that the exact M * 10^(15 - D) brings within reach.
@@ -97,13 +106,13 @@ inline PathChoice choose_conversion_path(const DecimalToken &token) noexcept {
     const bool reach = magnitude <= 22 || (t > 22 && t + d <= 37);
     if (reach &&
         (d <= 15 || (token.lead & 1) == 0 || first_nine(token) <= 900719924))
-      return {ConversionPath::short_first, t};
+      return {ConversionPath::short_few_digits, t};
   }
 
-  // Short path, second kind: any M that binary64 holds exactly. (Both
+  // Short path with more digits: any M that binary64 holds exactly. (Both
   // conditions are worked out, so that one branch decides.)
   if ((magnitude <= 22) & exact_in_binary64(kept_digits_value(token)))
-    return {ConversionPath::short_second, t};
+    return {ConversionPath::short_exact_long, t};
 
   return {ConversionPath::long_path, t};
 }

@@ -11,6 +11,7 @@
 // by at least one digit ("1.0-5" is 1.0E-5). The mantissa may hold no digit
 // at all ("." and "-" are zero). Anything else is malformed.
 
+#include "input/decimal/digit_bytes.hpp"
 #include "numerics/powers_of_ten.hpp"
 #include "numerics/wide_integer.hpp"
 
@@ -59,39 +60,6 @@ inline UInt128 kept_digits_value(const DecimalToken &token) {
 }
 
 namespace token_detail {
-
-inline bool is_digit(char c) {
-  return static_cast<unsigned char>(c - '0') < 10;
-}
-
-// Eight bytes, first byte lowest, all ASCII digits? (Each byte plus 0x46
-// carries into bit 7 exactly when it is above '9'; each byte minus '0'
-// borrows into bit 7 exactly when it is below '0'.)
-inline bool eight_digits(std::uint64_t v) {
-  constexpr std::uint64_t ones = 0x0101010101010101;
-  return (((v + 0x46 * ones) | (v - 0x30 * ones)) & (0x80 * ones)) == 0;
-}
-
-// The value of eight ASCII digits, first byte most significant: pairs, then
-// quadruples, then the whole, each step one multiply-add per lane.
-inline std::uint32_t eight_digit_value(std::uint64_t v) {
-  v -= 0x3030303030303030;
-  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;   // 4 lanes of 0..99
-  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF; // 2 lanes of 0..9999
-  return static_cast<std::uint32_t>((v * 10000 + (v >> 32)) & 0xFFFFFFFF);
-}
-
-// The same for four bytes.
-inline bool four_digits(std::uint32_t v) {
-  constexpr std::uint32_t ones = 0x01010101;
-  return (((v + 0x46 * ones) | (v - 0x30 * ones)) & (0x80 * ones)) == 0;
-}
-
-inline std::uint32_t four_digit_value(std::uint32_t v) {
-  v -= 0x30303030;
-  v = (v * 10 + (v >> 8)) & 0x00FF00FF; // 2 lanes of 0..99
-  return (v * 100 + (v >> 16)) & 0xFFFF;
-}
 
 // Collects significant digits from p on; the caller has skipped every
 // leading zero, so each digit here counts toward D. Returns the first byte
@@ -149,32 +117,6 @@ inline const char *collect_digits(const char *p, const char *end,
     ++tok.digits;
   }
   return p;
-}
-
-// The value of the n digits (1 <= n <= 8) that end at `end`, where the 8
-// bytes before `end` lie within the token: they are read as one word, the
-// 8 - n before the digits taken as "0"s. Sets `bad` when one of the n bytes
-// is not a digit.
-inline std::uint32_t digits_before(const char *end, unsigned n, bool &bad) {
-  std::uint64_t word;
-  std::memcpy(&word, end - 8, 8);
-  const std::uint64_t before = (std::uint64_t{1} << (8 * (8 - n))) - 1;
-  word = (word & ~before) | (0x3030303030303030 & before);
-  bad |= !eight_digits(word);
-  return eight_digit_value(word);
-}
-
-// The value of the n digits (0 <= n <= 9) from `first` on, where the 8
-// bytes before first + n lie within the token (digits_before; for n = 9 the
-// first digit, then a word). Sets `bad` when a byte of them is not a digit.
-inline std::uint64_t span_value(const char *first, unsigned n, bool &bad) {
-  if (n == 0)
-    return 0;
-  if (n <= 8)
-    return digits_before(first + n, n, bad);
-  const auto d = static_cast<unsigned char>(*first - '0');
-  bad |= d > 9;
-  return d * std::uint64_t{100000000} + digits_before(first + 9, 8, bad);
 }
 
 inline bool equals_word(const char *p, const char *end, const char *word) {
@@ -272,76 +214,6 @@ inline DecimalToken scan_decimal_token(const char *text,
   }
   tok.form = TokenForm::number;
   return tok;
-}
-
-// The shape that numbers printed to be read back take,
-//   [sign] d "." f digits, letter [sign] 1 to 3 digits
-// with d in 1..9 (so every digit is significant), 8 <= f <= 26 (so D =
-// 1 + f <= 27: nothing is dropped) and a letter of D, E or Q: the DecimalToken
-// that scan_decimal_token gives for it, read in words instead of a byte at a
-// time. Returns false, leaving `tok` as it was, for any other token.
-//   1. The exponent from the end: up to three digits, an optional sign, the
-//      letter. The fraction is what lies between the point and the letter.
-//   2. `lead` takes d and the fraction's first 17 digits: d, then the first
-//      eight as one word, then the next a = min(f - 8, 9); `tail` the
-//      b = f - 17 after them, when f > 17 (span_value).
-inline bool scan_scientific_token(const char *text, std::size_t length,
-                                  DecimalToken &tok) noexcept {
-  using namespace token_detail;
-  // 2 + 8 + 2 bytes at least; 1 + 2 + 26 + 5 at most.
-  if (length < 12 || length > 34)
-    return false;
-  const char *p = text;
-  const char *const end = text + length;
-  char sign = 0;
-  if (*p == '+' || *p == '-')
-    sign = *p++;
-  const auto first = static_cast<unsigned char>(p[0] - '0');
-  if (first - 1u > 8u || p[1] != '.')
-    return false;
-  // 1. The exponent's digits, from the last one back (at most three, all
-  //    within the token: its last five bytes lie after the point).
-  const char *q = end;
-  unsigned exponent = 0;
-  for (unsigned scale = 1; scale <= 100 && is_digit(q[-1]); scale *= 10)
-    exponent += static_cast<unsigned>(*--q - '0') * scale;
-  if (q == end)
-    return false;
-  bool negative = false;
-  if (q[-1] == '+' || q[-1] == '-')
-    negative = *--q == '-';
-  const char letter = static_cast<char>(*--q | 0x20);
-  if (letter != 'e' && letter != 'd' && letter != 'q')
-    return false;
-  const char *const fraction = p + 2;
-  const std::ptrdiff_t f = q - fraction;
-  if (f < 8 || f > 26)
-    return false;
-  // 2.
-  std::uint64_t word;
-  std::memcpy(&word, fraction, 8);
-  bool bad = !eight_digits(word);
-  const auto a = static_cast<unsigned>(f - 8 < 9 ? f - 8 : 9);
-  const unsigned b = static_cast<unsigned>(f) - 8 - a;
-  const std::uint64_t lead =
-      (first * std::uint64_t{100000000} + eight_digit_value(word)) *
-          kSmallPowersOfTen[a] +
-      span_value(fraction + 8, a, bad);
-  const std::uint64_t tail = span_value(fraction + 17, b, bad);
-  if (bad)
-    return false;
-  tok.form = TokenForm::number;
-  tok.sign = sign;
-  tok.digit_written = true;
-  tok.huge_exponent = false;
-  tok.exponent_negative = negative;
-  tok.dropped = false;
-  tok.digits = 1 + f;
-  tok.t0 = -f + (negative ? -std::int64_t{exponent} : std::int64_t{exponent});
-  tok.lead = lead;
-  tok.tail = static_cast<std::uint32_t>(tail);
-  tok.tail_digits = static_cast<int>(b);
-  return true;
 }
 
 } // namespace sshsum

@@ -111,23 +111,7 @@ inline constexpr std::array<std::uint64_t, 23> kClearBound = [] {
 }();
 static_assert(kClearBound[22] < (std::uint64_t{1} << 63));
 
-// 5^-k modulo 2^64, and floor((2^64 - 1) / 5^k), for the test of step 4.
-// The inverse by Newton's iteration y <- y (2 - a y), which doubles the
-// number of correct low bits: a is its own inverse modulo 8 (3 bits), so
-// five rounds give 96 >= 64.
-inline constexpr std::array<std::uint64_t, 23> kInversesOfFive = [] {
-  std::array<std::uint64_t, 23> inverses{};
-  for (std::size_t k = 0; k < inverses.size(); ++k) {
-    const std::uint64_t a = kPowersOfFive[k];
-    std::uint64_t y = a;
-    for (int round = 0; round < 5; ++round)
-      y *= 2 - a * y;
-    inverses[k] = y;
-  }
-  return inverses;
-}();
-static_assert(kInversesOfFive[1] * 5 == 1 &&
-              kInversesOfFive[22] * kPowersOfFive[22] == 1);
+// floor((2^64 - 1) / 5^k), for the test of step 4 (with kInversesOfFive).
 inline constexpr std::array<std::uint64_t, 23> kMultipleBounds = [] {
   std::array<std::uint64_t, 23> bounds{};
   for (std::size_t k = 0; k < bounds.size(); ++k)

@@ -47,19 +47,6 @@ inline constexpr X87Setting kX87Nearest64{X87Precision::bits64,
 
 inline constexpr std::uint16_t kX87SettingBits = 0x0F00; // bits 8 to 11
 
-// The setting of a control word. The reserved precision encoding 01 is
-// taken as 64 bits, as the program's own precision switch takes it.
-constexpr X87Setting x87_setting_of(std::uint16_t control_word) noexcept {
-  constexpr X87Precision precision[4] = {
-      X87Precision::bits24, X87Precision::bits64, X87Precision::bits53,
-      X87Precision::bits64};
-  constexpr X87Rounding rounding[4] = {X87Rounding::nearest_even,
-                                       X87Rounding::down, X87Rounding::up,
-                                       X87Rounding::toward_zero};
-  return {precision[(control_word >> 8) & 3],
-          rounding[(control_word >> 10) & 3]};
-}
-
 // The control word bits 8 to 11 of a setting.
 constexpr std::uint16_t x87_control_bits(X87Setting setting) noexcept {
   constexpr std::uint16_t precision[3] = {0x0000, 0x0200, 0x0300};

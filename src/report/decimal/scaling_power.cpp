@@ -44,30 +44,8 @@ constexpr auto kExactPowers128 = [] {
 
 // Inside the coarse powers, every k that is neither exact nor a fine entry
 // finds its coarse entry with an exact R factor: 0 <= r <= 55.
-constexpr bool composition_stays_exact() {
-  for (int k = -kCoarseNegative128.back();
-       k <= kCoarsePositive128.back() + kMaxExactPower128; ++k) {
-    if ((k >= 0 && k <= kMaxExactPower128) ||
-        (k >= kFineMin128 && k <= kFineMax128))
-      continue;
-    int r = -1;
-    if (k > 0) {
-      for (int p : kCoarsePositive128)
-        if (p <= k)
-          r = k - p;
-    } else {
-      for (int p : kCoarseNegative128)
-        if (p >= -k) {
-          r = p + k;
-          break;
-        }
-    }
-    if (r < 0 || r > kMaxExactPower128)
-      return false;
-  }
-  return true;
-}
-static_assert(composition_stays_exact());
+static_assert(coarse_powers_reach(kCoarsePositive128, kCoarseNegative128,
+                                  kFineMin128, kFineMax128, kMaxExactPower128));
 
 ScalingPower from_table(const Power128 &p) {
   ScalingPower s;
