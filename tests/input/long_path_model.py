@@ -12,19 +12,16 @@ take the long path):
 import os
 import sys, struct
 from fractions import Fraction
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                os.pardir, 'data'))
+for folder in ('data', 'support'):
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                    os.pardir, folder))
 import classify
+from exact_rounding import round_significand
 
 def round64(x):  # Fraction -> (sig, exp) nearest 64-bit, ties even
-    e = x.numerator.bit_length() - x.denominator.bit_length()
-    if Fraction(2)**e > x: e -= 1
-    # 2^e <= x < 2^(e+1); sig has 64 bits -> scale 2^(63-e)
-    y = x * Fraction(2)**(63 - e)
-    n, r = divmod(y.numerator, y.denominator)
-    if 2*r > y.denominator or (2*r == y.denominator and n & 1): n += 1
+    n, e = round_significand(x, 64)
     if n == 1 << 64: n >>= 1; e += 1
-    return n, e - 63
+    return n, e
 
 FINE = {k: round64(Fraction(10)**k) for k in range(-47, 48)}
 CP = [27, 55, 77, 105, 133, 161, 188, 214, 242, 269, 297, 320, 345]

@@ -37,7 +37,12 @@ e.g. python3 tests/report/tier128_model.py --check \\
 """
 import re
 import sys
+import os
 from fractions import Fraction
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                os.pardir, "support"))
+from exact_rounding import floor_log2, round_significand  # noqa: E402
 
 MAX_DIGITS = 37
 COARSE_POSITIVE = [55, 110, 165, 219, 275, 315, 369]
@@ -45,23 +50,10 @@ COARSE_NEGATIVE = [53, 108, 164, 219, 274, 327, 379, 425]
 MASK_NEAREST_EVEN = 0xA8A8
 
 
-def floor_log2(x):
-    """e with 2^e <= x < 2^(e+1), for a Fraction x > 0."""
-    e = x.numerator.bit_length() - x.denominator.bit_length()
-    if Fraction(2) ** e > x:
-        e -= 1
-    return e
-
-
 def nearest128(x):
-    """x rounded to the nearest 128-bit significand (no ties occur for the
-    powers of ten used here; ties would go to even)."""
-    e = floor_log2(x)
-    y = x * Fraction(2) ** (127 - e)
-    n, r = divmod(y.numerator, y.denominator)
-    if 2 * r > y.denominator or (2 * r == y.denominator and n & 1):
-        n += 1
-    return Fraction(n) * Fraction(2) ** (e - 127)
+    """x rounded to the nearest 128-bit significand, ties to even."""
+    q, e = round_significand(x, 128)
+    return Fraction(q) * Fraction(2) ** e
 
 
 def round128(x):

@@ -17,27 +17,14 @@ nothing else.
 import math
 import struct
 import sys
+import os
 from fractions import Fraction
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                os.pardir, os.pardir, "support"))
+from exact_rounding import round_to_bits  # noqa: E402  (ties to even)
+
 # ---------------------------------------------------------------- reading
-
-
-def round_to_bits(x: Fraction, bits: int) -> Fraction:
-    """x rounded to a `bits`-bit significand, ties to even (no exponent
-    limits: fixture values are far from the binary64 range ends)."""
-    if x == 0:
-        return x
-    sign = -1 if x < 0 else 1
-    x = abs(x)
-    e = x.numerator.bit_length() - x.denominator.bit_length()
-    if Fraction(2) ** e > x:
-        e -= 1
-    scale = Fraction(2) ** (bits - 1 - e)
-    y = x * scale
-    n, rem = divmod(y.numerator, y.denominator)
-    if 2 * rem > y.denominator or (2 * rem == y.denominator and n % 2):
-        n += 1
-    return sign * Fraction(n) / scale
 
 
 def convert(token: str, extended: bool) -> float:
