@@ -9,7 +9,7 @@
 
 #include "input/file_chooser.hpp"
 #include "platform/line_editor.hpp"
-#include "support/scratch_path.hpp"
+#include "support/scratch_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -50,11 +50,10 @@ inline constexpr const char *kTitle =
 // A scratch folder laid out like a run folder:
 //   top.dat  other/x.dat  Dat/{ssh.dat a.dat notes.txt README prog.f90
 //   sub/b.dat}
-struct ScratchFolder {
-  std::string root;
-  ScratchFolder() {
-    std::string name = scratch_template("sshsum-chooser-");
-    root = std::filesystem::canonical(mkdtemp(name.data())).string();
+struct ChooserFolder {
+  ScratchFolder scratch{"sshsum-chooser-"};
+  std::string root = scratch.path;
+  ChooserFolder() {
     for (const char *folder : {"/Dat", "/Dat/sub", "/other"})
       std::filesystem::create_directory(root + folder);
     for (const char *file :
@@ -62,7 +61,6 @@ struct ScratchFolder {
           "/Dat/notes.txt", "/Dat/README", "/Dat/prog.f90", "/Dat/sub/b.dat"})
       std::ofstream(root + file) << "1\n";
   }
-  ~ScratchFolder() { std::filesystem::remove_all(root); }
 };
 
 // What the child's call of choose_data_file left behind.

@@ -38,7 +38,7 @@ std::vector<std::string> names(const std::vector<FolderEntry> &entries) {
 }
 
 TEST(ChooserFolder, ListsParentFoldersThenMatchingFilesSortedAndHidesDotNames) {
-  ScratchFolder scratch;
+  ChooserFolder scratch;
   const std::string dat = scratch.root + "/Dat";
   std::filesystem::create_directory(dat + "/Zeta");
   std::filesystem::create_directory(dat + "/.cache");

@@ -22,7 +22,7 @@ protected:
     if (!line_editing_loadable())
       GTEST_SKIP() << "the line-editing library does not load here";
   }
-  ScratchFolder scratch;
+  ChooserFolder scratch;
   ChooserChild child;
 
   // Starts the dialog in the scratch root and waits for its first prompt.

@@ -17,7 +17,7 @@ constexpr char kFill = 'Z'; // what file_name holds before the call
 
 class ChooserScripted : public ::testing::Test {
 protected:
-  ScratchFolder scratch;
+  ChooserFolder scratch;
 
   // Runs the chooser in `start` (below the scratch root) with `input` on
   // standard input and HOME at <root>/other.

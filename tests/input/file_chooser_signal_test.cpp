@@ -22,7 +22,7 @@ protected:
     if (!line_editing_loadable())
       GTEST_SKIP() << "the line-editing library does not load here";
   }
-  ScratchFolder scratch;
+  ChooserFolder scratch;
   ChooserChild child;
 
   // Waits for the prompt and checks that the dialog's line editor has the

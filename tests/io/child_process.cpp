@@ -89,20 +89,6 @@ ChildResult run_in_child(const std::function<void()> &body,
   return result;
 }
 
-TempDir::TempDir() {
-  std::string pattern = scratch_template("sshsum-io.");
-  if (::mkdtemp(pattern.data()) == nullptr)
-    throw std::runtime_error("mkdtemp");
-  path = pattern;
-  ::chmod(pattern.c_str(), 0777);
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::permissions(path, std::filesystem::perms::all, ignored);
-  std::filesystem::remove_all(path, ignored);
-}
-
 std::string read_file(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;

@@ -4,6 +4,8 @@
 // runs: standard input on /dev/null, standard output and standard error on
 // pipes that the test reads, and the exit status as the process ends it.
 
+#include "support/scratch_folder.hpp"
+
 #include <functional>
 #include <string>
 #include <sys/types.h>
@@ -26,16 +28,9 @@ ChildResult run_in_child(const std::function<void()> &body,
 // In the child: tells the parent that the child is ready.
 void child_ready();
 
-// A fresh folder under $TMPDIR (default /tmp), writable by everyone (so that a
-// child that gave up root can still create files in it), removed with its
-// contents.
-struct TempDir {
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir &) = delete;
-  TempDir &operator=(const TempDir &) = delete;
-  std::string path;
-  std::string file(const std::string &name) const { return path + "/" + name; }
+// A fresh folder for a test's files (support/scratch_folder.hpp).
+struct TempDir : ScratchFolder {
+  TempDir() : ScratchFolder("sshsum-io.") {}
 };
 
 std::string read_file(const std::string &path);
