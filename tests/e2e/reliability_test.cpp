@@ -647,6 +647,8 @@ TEST_F(Reliability, TheFolderWrittenToIsTheFolderOfTheFileRead) {
   };
   for (const Case &c : cases) {
     for (const bool enterable : {true, false}) {
+      if (!enterable && SSHSUM_STATIC_PROGRAM)
+        continue; // the refused folder comes from the shim (kNoPreload)
       SCOPED_TRACE(std::string(c.way) +
                    (enterable ? "" : ", the folder cannot be entered"));
       fs::remove(rez);
