@@ -20,11 +20,7 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-exec 5> >(cat >"$scratch/display")
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(head -n1 "$scratch/display")
+. "$root/tests/support/xvfb_display.sh"
 
 wine_run=$root/scripts/wine-run.sh
 "$wine_run" --version >/dev/null

@@ -38,13 +38,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display of its own: Xvfb picks a free number and tells it. It must not
-# reset when its last client leaves (xdotool's calls come and go).
-exec 5> >(cat >"$scratch/display")
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(head -n1 "$scratch/display")
+. "$root/tests/support/xvfb_display.sh"
 
 fail=0
 check() { # what, expected, actual
