@@ -21,13 +21,6 @@ if [ "${1:-}" = "--target" ] && [ "${2:-}" = "windows" ]; then
   export WINEPREFIX
   trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX" "$WINEPREFIX.lock"' EXIT
   "$root/scripts/wine-run.sh" --version >/dev/null
-  # One Wine server for the whole run, kept until the trap ends it: one
-  # that ends on its own when no Windows program has run for a few seconds
-  # can go while a test is starting the next one, which then fails without
-  # a word (Wine's diagnostics are off).
-  wineserver -w 2>/dev/null || true
-  wineserver -p
-  export SSHSUM_WINESERVER_PERSISTENT=1
   for arch in i686 x86_64; do
     build=$root/build-windows-$arch
     if [ "$arch" = i686 ] && ! "$root/scripts/wine-run.sh" --runs-32bit; then

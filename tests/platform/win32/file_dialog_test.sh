@@ -32,11 +32,6 @@ stop_wine() { wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || tr
 stop_wine
 cleanup() {
   stop_wine
-  # Under scripts/test.sh the other tests share one Wine server that never
-  # ends on its own: it is started again for them.
-  if [ -n "${SSHSUM_WINESERVER_PERSISTENT:-}" ]; then
-    wineserver -p 2>/dev/null || true
-  fi
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
   rm -f "${drive_link:-}"
   rm -rf "$scratch"
