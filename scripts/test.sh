@@ -36,7 +36,12 @@ if [ "${1:-}" = "--target" ] && [ "${2:-}" = "windows" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DSSHSUM_TESTS=ON \
       --toolchain "$root/cmake/toolchains/mingw-w64-$arch.cmake" >/dev/null
     cmake --build "$build" -j "$(nproc)"
-    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" </dev/null
+    # A test that fails is run once more: under Wine, now and then a program
+    # does not start at all (no output, in a fraction of the time that
+    # Wine takes to start one), which says nothing of the test; a real
+    # failure fails twice.
+    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" \
+      --repeat until-pass:2 </dev/null
     # The same generated datasets on the Linux build and on this one.
     if [ -x "$root/build/sshsum" ] && [ -f "$root/tests/data/double_rounding.tsv" ]; then
       bash "$root/tests/cross/compare_targets.sh" "$root/build/sshsum" \
