@@ -1,5 +1,7 @@
 // Decimal input conversion: the stated examples, the syntax, and the path
 // choice. Corpus-wide checks are in text_to_binary64_corpus_test.cpp.
+#include "input/decimal/decimal_token.hpp"
+#include "input/decimal/printed_shape.hpp"
 #include "input/decimal/text_to_binary64.hpp"
 #include "input/short_token.hpp"
 #include "platform/processor_features.hpp"
@@ -332,6 +334,49 @@ TEST(InputConversionSyntax, ExponentsOfEveryWidth) {
               ConversionStatus::malformed)
         << s;
   }
+}
+
+TEST(InputConversionSyntax, PrintedShapeScansAsTheGeneralScanDoes) {
+  // Tokens of the shape that printed numbers take, "[sign]d.ddd" with an
+  // exponent, and tokens near it (a first digit 0, 6 to 28 digits after
+  // the point, 1 to 4 exponent digits, one byte in eight tokens replaced):
+  // wherever the word-wise scanner takes a token, it gives the general
+  // scan's token, and it takes every token of its shape (first digit 1 to
+  // 9, 8 to 26 digits after the point, 1 to 3 exponent digits).
+  const char *const signs[] = {"", "-", "+"};
+  std::mt19937_64 rng(11);
+  int taken = 0;
+  for (int i = 0; i < 200000; ++i) {
+    std::string text = signs[rng() % 3];
+    const char first = static_cast<char>('0' + rng() % 10);
+    text += first;
+    text += '.';
+    const auto after_point = static_cast<int>(6 + rng() % 23);
+    for (int k = 0; k < after_point; ++k)
+      text += static_cast<char>('0' + rng() % 10);
+    text += "eEdDqQ"[rng() % 6];
+    text += signs[rng() % 3];
+    const auto exponent_digits = static_cast<int>(1 + rng() % 4);
+    for (int k = 0; k < exponent_digits; ++k)
+      text += static_cast<char>('0' + rng() % 10);
+    const bool replaced = rng() % 8 == 0;
+    if (replaced)
+      text[rng() % text.size()] = "x./:+-e 0"[rng() % 9];
+
+    DecimalToken printed;
+    const bool took = printed_shape_token(text.data(), text.size(), printed);
+    if (took) {
+      ++taken;
+      ASSERT_TRUE(printed == scan_decimal_token(text.data(), text.size()))
+          << text;
+    }
+    if (!replaced) {
+      ASSERT_EQ(took, first != '0' && after_point >= 8 && after_point <= 26 &&
+                          exponent_digits <= 3)
+          << text;
+    }
+  }
+  EXPECT_GT(taken, 50000);
 }
 
 TEST(InputConversionPaths, ChoosesThePathByDigitsAndExponent) {

@@ -1,9 +1,11 @@
 #pragma once
 
 // Bytes of decimal text: a digit, a sign, and eight or four digits read as
-// one word (first byte lowest, the usual little-endian load).
+// one word (first byte lowest, the usual little-endian load), or the last
+// few digits of such a word.
 
 #include <cstdint>
+#include <cstring>
 
 namespace sshsum {
 
@@ -40,6 +42,19 @@ constexpr std::uint32_t four_digit_value(std::uint32_t v) {
   v -= 0x30303030;
   v = (v * 10 + (v >> 8)) & 0x00FF00FF; // 2 lanes of 0..99
   return (v * 100 + (v >> 16)) & 0xFFFF;
+}
+
+// The value of the n digits (1 <= n <= 8) that end at `end`, where the 8
+// bytes before `end` may be read: they are read as one word, the 8 - n
+// before the digits taken as "0"s. Sets `bad` when one of the n bytes is
+// not a digit.
+inline std::uint32_t digits_before(const char *end, unsigned n, bool &bad) {
+  std::uint64_t word;
+  std::memcpy(&word, end - 8, 8);
+  const std::uint64_t before = (std::uint64_t{1} << (8 * (8 - n))) - 1;
+  word = (word & ~before) | (0x3030303030303030 & before);
+  bad |= !eight_digits(word);
+  return eight_digit_value(word);
 }
 
 } // namespace sshsum

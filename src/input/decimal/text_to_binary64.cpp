@@ -3,7 +3,8 @@
 //      into the digits record of a short token (usual_shape.hpp), and
 //      converted by its entry, short_token_to_binary64.
 //   1. Syntax and digit collection, one scan of the whole token
-//      (decimal_token.hpp).
+//      (decimal_token.hpp); the printed shape "d.ddd…e±xx" read in words
+//      (printed_shape.hpp) gives the same record.
 //   2. Zero and range rules, path choice; the common token is decided by
 //      its first test (conversion_path.hpp).
 //   3. The integer, short or long path (integer_path.hpp, short_path.hpp,
@@ -16,6 +17,7 @@
 #include "input/decimal/decimal_token.hpp"
 #include "input/decimal/integer_path.hpp"
 #include "input/decimal/long_path.hpp"
+#include "input/decimal/printed_shape.hpp"
 #include "input/decimal/short_path.hpp"
 #include "input/decimal/usual_shape.hpp"
 
@@ -40,10 +42,18 @@ inline TracedConversion finish(double magnitude, bool negative,
                 ConversionStatus::ok, path);
 }
 
+// Stage 1.
+DecimalToken scan_token(const char *text, std::size_t length) {
+  DecimalToken token;
+  if (printed_shape_token(text, length, token))
+    return token;
+  return scan_decimal_token(text, length);
+}
+
 // Stages 1 to 4.
 TracedConversion convert_general(const char *text, std::size_t length,
                                  X87Setting setting) {
-  const DecimalToken token = scan_decimal_token(text, length); // 1.
+  const DecimalToken token = scan_token(text, length); // 1.
   const bool negative = token.sign == '-';
   switch (token.form) {
   case TokenForm::malformed:

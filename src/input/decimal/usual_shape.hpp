@@ -32,26 +32,8 @@
 
 namespace sshsum {
 
-namespace usual_shape_detail {
-
-// The value of the n digits (1 <= n <= 8) that end at `end`, where the 8
-// bytes before `end` lie within the token: they are read as one word, the
-// 8 - n before the digits taken as "0"s. Sets `bad` when one of the n
-// bytes is not a digit.
-inline std::uint32_t digits_before(const char *end, unsigned n, bool &bad) {
-  std::uint64_t word;
-  std::memcpy(&word, end - 8, 8);
-  const std::uint64_t before = (std::uint64_t{1} << (8 * (8 - n))) - 1;
-  word = (word & ~before) | (0x3030303030303030 & before);
-  bad |= !eight_digits(word);
-  return eight_digit_value(word);
-}
-
-} // namespace usual_shape_detail
-
 inline bool usual_shape_digits(const char *text, std::size_t length,
                                ShortTokenDigits &out) noexcept {
-  using namespace usual_shape_detail;
   if (length - 8 > 8) // below 8 bytes (wraps) or over 16
     return false;
   const char *p = text;
