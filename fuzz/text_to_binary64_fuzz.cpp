@@ -7,9 +7,12 @@
 // takes the short path also has its x87 operation checked against the
 // integer emulation and against the conversion's own way to it (a binary64
 // operation where that gives the same bits) under every precision and
-// rounding setting.
+// rounding setting. Wherever the printed shape's scanner takes the bytes
+// (read in place, so that a read past them is caught), it gives the general
+// scan's record.
 #include "input/decimal/conversion_path.hpp"
 #include "input/decimal/decimal_token.hpp"
+#include "input/decimal/printed_shape.hpp"
 #include "input/decimal/short_path.hpp"
 #include "input/decimal/short_path_emulated.hpp"
 #include "input/decimal/text_to_binary64.hpp"
@@ -126,5 +129,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
        {sshsum::kX87Nearest53, sshsum::kX87Nearest64})
     check(text, setting);
   check_emulation(text);
+  const auto *bytes = reinterpret_cast<const char *>(data);
+  sshsum::DecimalToken printed;
+  if (sshsum::printed_shape_token(bytes, size, printed) &&
+      !(printed == sshsum::scan_decimal_token(bytes, size)))
+    std::abort();
   return 0;
 }
