@@ -43,13 +43,13 @@ drive_c=$WINEPREFIX/drive_c
 # A run that ends without a word on either output is tried once more: now
 # and then Wine does not start a program at all.
 run_example() { # LABEL PROGRAM FOLDER
-  local status=0
-  (cd "$3" && echo ssh.dat | "$wine_run" "$2" >"$scratch/out" 2>"$scratch/err") || status=$?
-  if [ "$status" -ne 0 ] && [ ! -s "$scratch/out" ] && [ ! -s "$scratch/err" ]; then
-    echo "$1: status $status and no output; once more" >&2
+  local status attempt
+  for attempt in 1 2; do
     status=0
     (cd "$3" && echo ssh.dat | "$wine_run" "$2" >"$scratch/out" 2>"$scratch/err") || status=$?
-  fi
+    [ "$status" -ne 0 ] && [ ! -s "$scratch/out" ] && [ ! -s "$scratch/err" ] || break
+    [ "$attempt" -eq 1 ] && echo "$1: status $status and no output; once more" >&2
+  done
   [ "$status" -eq 0 ] || { fail "$1: status $status: $(head -c 300 "$scratch/err")"; return; }
   [ -s "$scratch/err" ] && fail "$1: wrote to standard error: $(head -c 300 "$scratch/err")"
   cmp -s "$scratch/out" "$scratch/expected" || fail "$1: the report differs from the expected one"
