@@ -37,15 +37,7 @@ template <double (*Sum)(std::span<const double>)> struct PlainOps {
 template <class State> struct StateOps {
   using Part = State;
   static Part part(std::span<const double> values) {
-    State state{};
-    // A method that takes a run of values at once does.
-    if constexpr (requires { add(state, values); }) {
-      add(state, values);
-    } else {
-      for (const double x : values)
-        add(state, x);
-    }
-    return state;
+    return summed_state<State>(values);
   }
   static void combine(Part &a, const Part &b) { merge(a, b); }
   static std::optional<double> finish(const Part &state) {
@@ -247,23 +239,27 @@ std::optional<UlpError> error_in_ulps(double result,
       times_power_of_two(rounded_to_binary64(error), -*c.ulp_exponent)};
 }
 
+MethodComparison comparison_reference(const ExactSum &exact) {
+  MethodComparison c;
+  c.exact = exact;
+  c.correctly_rounded = result(c.exact);
+  if (is_finite(c.exact) && sign_of(c.exact) != 0 &&
+      std::isfinite(c.correctly_rounded))
+    c.ulp_exponent = ulp_exponent(c.correctly_rounded);
+  return c;
+}
+
 const char *method_name(SummationMethod method) {
   return kMethods[static_cast<int>(method)].name;
 }
 
 MethodComparison compare_summation_methods(std::span<const double> values,
                                            const ComparisonSetting &setting) {
-  MethodComparison c;
+  // 1. The reference: the exact sum, rounded once.
+  MethodComparison c = comparison_reference(summed_state<ExactSum>(values));
   c.value_count = values.size();
   c.random_orders = setting.random_orders;
   c.seed = setting.seed;
-  // 1. The reference: the exact sum, rounded once.
-  for (const double x : values)
-    add_exact(c.exact, x);
-  c.correctly_rounded = result(c.exact);
-  if (is_finite(c.exact) && sign_of(c.exact) != 0 &&
-      std::isfinite(c.correctly_rounded))
-    c.ulp_exponent = ulp_exponent(c.correctly_rounded);
 
   // 2. Every method in every order.
   c.methods.resize(kSummationMethodCount);

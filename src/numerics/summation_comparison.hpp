@@ -99,6 +99,12 @@ struct MethodComparison {
 // comparison has no ulp.
 std::optional<UlpError> error_in_ulps(double result, const MethodComparison &c);
 
+// A comparison that holds only its reference, from the exact sum of the
+// values: `exact`, `correctly_rounded` and `ulp_exponent` set as the
+// comparison sets them, so that error_in_ulps can measure results against
+// it (as sshsum-mpi does for its global sums).
+MethodComparison comparison_reference(const ExactSum &exact);
+
 // The comparison over `values` (records * per_record of them, in storage
 // order).
 MethodComparison compare_summation_methods(std::span<const double> values,

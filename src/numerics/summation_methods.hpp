@@ -20,6 +20,8 @@
 // The caller sets that mode; the error-free transformations the methods
 // are built on are exact only there.
 
+#include <span>
+
 namespace sshsum {
 
 enum class SummationMethod {
@@ -33,5 +35,19 @@ enum class SummationMethod {
   exact,         // the exact sum rounded once to nearest
 };
 inline constexpr int kSummationMethodCount = 7;
+
+// The state of a method with one: `values` added to the sum of nothing, in
+// the order given, by the method's `add` of a run of values where it has
+// one (the same state as adding them one at a time, faster).
+template <class State> State summed_state(std::span<const double> values) {
+  State state{};
+  if constexpr (requires { add(state, values); }) {
+    add(state, values);
+  } else {
+    for (const double x : values)
+      add(state, x);
+  }
+  return state;
+}
 
 } // namespace sshsum

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sshsum {
@@ -90,6 +91,11 @@ Explanation explain_run(const DatasetArray &first, const DatasetArray &second,
 // The explanation as text: lines of at most 100 columns, each ended by
 // `line_end`.
 std::string explanation_text(const Explanation &e, const char *line_end);
+
+// A JSON string: the bytes of `text`, with quotes, backslashes, controls
+// and bytes beyond ASCII escaped (a token is bytes of the file, not
+// necessarily UTF-8; each byte stands for the character of its value).
+std::string json_string(std::string_view text);
 
 // The JSON document of a run (RFC 8259, ASCII, LF line ends);
 // `more_members` (members of the top object, indented, without a trailing

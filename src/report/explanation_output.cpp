@@ -171,11 +171,6 @@ std::string explanation_text(const Explanation &e, const char *line_end) {
   return out.text;
 }
 
-namespace {
-
-// A JSON string: the bytes of `text`, with quotes, backslashes, controls
-// and bytes beyond ASCII escaped (a token is bytes of the file, not
-// necessarily UTF-8; each byte stands for the character of its value).
 std::string json_string(std::string_view text) {
   std::string out = "\"";
   for (const char ch : text) {
@@ -194,6 +189,8 @@ std::string json_string(std::string_view text) {
   }
   return out + "\"";
 }
+
+namespace {
 
 std::string json_optional(const std::optional<std::string> &text) {
   return text ? json_string(*text) : "null";

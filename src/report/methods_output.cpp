@@ -38,6 +38,10 @@ struct Lines {
   }
 };
 
+} // namespace
+
+namespace methods_layout {
+
 std::string padded(std::string text, std::size_t width) {
   if (text.size() < width)
     text.append(width - text.size(), ' ');
@@ -78,6 +82,20 @@ std::string result_hex(const std::optional<double> &r) {
     return "";
   return std::isnan(*r) ? "nan" : hex_text(*r);
 }
+
+std::string json_number_or_null(const std::optional<double> &x) {
+  return x && std::isfinite(*x) ? shortest_text(*x) : "null";
+}
+
+std::string json_ulps(const std::optional<UlpError> &e) {
+  return e ? number_text(e->text) : "null";
+}
+
+} // namespace methods_layout
+
+using namespace methods_layout;
+
+namespace {
 
 std::string cost_text(double nanoseconds) {
   return fixed_text(nanoseconds, nanoseconds < 10.0 ? 2 : 1);
@@ -190,18 +208,6 @@ std::string methods_text(const MethodComparison &c, const char *line_end) {
         " times as much as recursive per value (timed in this run).");
   return out.text;
 }
-
-namespace {
-
-std::string json_number_or_null(const std::optional<double> &x) {
-  return x && std::isfinite(*x) ? shortest_text(*x) : "null";
-}
-
-std::string json_ulps(const std::optional<UlpError> &e) {
-  return e ? number_text(e->text) : "null";
-}
-
-} // namespace
 
 std::string methods_json(const MethodComparison &c) {
   std::string out =

@@ -8,6 +8,7 @@
 
 #include "numerics/summation_comparison.hpp"
 
+#include <optional>
 #include <string>
 
 namespace sshsum {
@@ -32,5 +33,25 @@ std::string methods_json(const MethodComparison &c);
 // top left corner at (0, top), `width` wide; `height` gets its height.
 std::string methods_svg(const MethodComparison &c, double top, double width,
                         double &height);
+
+// The pieces of the tables above, for every table of summation results
+// (sshsum-mpi's too).
+namespace methods_layout {
+// `text` with blanks after it, or before it, to `width` columns.
+std::string padded(std::string text, std::size_t width);
+std::string right_aligned(const std::string &text, std::size_t width);
+// A count with a comma between thousands ("7,680").
+std::string count_text(std::size_t n);
+// An error in ulps to three significant digits, "none" when absent.
+std::string ulps_text(const std::optional<UlpError> &e);
+// A method's result: its shortest round-trip decimal, "nan" for every NaN
+// (whose sign and payload differ between processors), "out of range"
+// when absent; and its hexadecimal form ("" when absent).
+std::string result_text(const std::optional<double> &r);
+std::string result_hex(const std::optional<double> &r);
+// The same as JSON: a number, or null when absent or not finite.
+std::string json_number_or_null(const std::optional<double> &x);
+std::string json_ulps(const std::optional<UlpError> &e);
+} // namespace methods_layout
 
 } // namespace sshsum
