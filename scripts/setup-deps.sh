@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs, when they are missing and we
 # may install (root). Quiet when everything is there.
 # Usage: scripts/setup-deps.sh [--all | --target aarch64 | --target i686 | --target windows]
-#   default:          what the program and its tests need
+#   default:          what the program and its tests need, and sshsum-mpi
+#                     (Open MPI, NetCDF and its tools, pkg-config)
 #   --all:            also what the benchmarks and the fuzzers need
 #   --target aarch64: the 64-bit ARM cross build, its tests under qemu-user
 #   --target windows: the 32- and 64-bit Windows cross builds (mingw-w64,
@@ -30,6 +31,11 @@ packages+=(python3)
 # numpy.sum is the oracle of the pairwise method, and the test fails
 # without it.
 packages+=(python3-numpy)
+# sshsum-mpi and its tests, for the native Linux build only (the cross and
+# Windows builds leave it out).
+case "${1:-}" in
+  ""|--all) packages+=(openmpi-bin libopenmpi-dev libnetcdf-dev netcdf-bin pkg-config) ;;
+esac
 case "${1:-} ${2:-}" in
   "--all "*)
     packages+=(libbenchmark-dev libfast-float-dev clang libclang-rt-14-dev python3) ;;
