@@ -319,6 +319,24 @@ def main():
             check("text row " + m["method"], len(row) == 1 and
                   m["hex"] in row[0] and row[0].split()[-1] == "3", row)
 
+        # 4b. --timings: every process's memory and block, a time per
+        # method (their sizes are the benchmark's business, not checked).
+        status, doc, err = mpirun(program, 3, "--json", "--timings",
+                                  ssh_nc + ":ssh")
+        check("timings status", status == 0, err[-1000:])
+        if status == 0:
+            doc = json.loads(doc)
+            t = doc["timings"]
+            # A 1 x 3 grid of blocks of 64 x 40 values.
+            check("timings blocks", t["block_bytes"] == [8 * 64 * 40] * 3,
+                  t["block_bytes"])
+            check("timings memory", len(t["peak_bytes"]) == 3 and all(
+                p >= s > 0 for p, s in zip(t["peak_bytes"], t["start_bytes"])),
+                t)
+            check("timings per method", all(
+                m["seconds"] >= m["own_part_seconds"] >= 0
+                for m in doc["methods"]), doc["methods"])
+
         # 5. The failures, each with its status and message.
         bad = write_netcdf(folder, "bad", [
             ("double", "line", ("x",), [1.0, 2.0, 3.0], []),
