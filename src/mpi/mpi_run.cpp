@@ -15,7 +15,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <exception>
 #include <new>
 #include <optional>
 #include <string>
@@ -339,10 +340,8 @@ int run(const World &w, int argc, char **argv) {
                  values.data(), static_cast<int>(values.size()), MPI_DOUBLE, 0,
                  w.comm);
   }
-  double read_seconds = MPI_Wtime() - read_start;
-  MPI_Reduce(w.rank == 0 ? MPI_IN_PLACE : &read_seconds, &read_seconds, 1,
-             MPI_DOUBLE, MPI_MAX, 0, w.comm);
-  g.read_seconds = read_seconds;
+  const double read_seconds = MPI_Wtime() - read_start;
+  MPI_Reduce(&read_seconds, &g.read_seconds, 1, MPI_DOUBLE, MPI_MAX, 0, w.comm);
   const std::uint64_t block_bytes = values.size() * sizeof(double);
 
   // 6. Fill values and NaNs counted and left out, the rest kept in order.
