@@ -10,7 +10,7 @@
 # PATH. As root, Open MPI is told that it may run as root.
 set -euo pipefail
 if [ $# -lt 2 ]; then
-  sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 fi
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,7 +28,11 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 field=$1
 shift
-read -r -a field_args <<<"$field"
+if [[ $field == *" --grid "* ]]; then
+  field_args=("${field% --grid *}" --grid "${field##* --grid }")
+else
+  field_args=("$field")
+fi
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 runs=$(mktemp -d "${TMPDIR:-/tmp}/sshsum-sweep.XXXXXX")
