@@ -46,9 +46,9 @@ std::string bound_text(const UpperBound &b) {
 // A NaN is "nan" whatever its sign and payload, which differ between
 // processors.
 std::string value_text(const ResultAnalysis &r) {
-  if (r.binary128)
-    return shortest_text(r.value128);
-  return r.value != r.value ? "nan" : shortest_text(r.value);
+  const std::string text =
+      r.binary128 ? shortest_text(r.value128) : shortest_text(r.value);
+  return text.find("nan") != std::string::npos ? "nan" : text;
 }
 
 std::string hex_of(const ResultAnalysis &r) {
@@ -141,10 +141,14 @@ std::string visit_of(std::string_view label) {
 }
 
 std::string status_of(const ResultAnalysis &r) {
-  if (!r.error)
-    return r.no_bound == NoBound::overflow ? "overflowed: " + value_text(r)
-           : r.binary128 || std::isfinite(r.value) ? "no exact sum"
-                                                   : "result " + value_text(r);
+  if (!r.error) {
+    const std::string v = value_text(r);
+    const bool number = v.find("nan") == std::string::npos &&
+                        v.find("inf") == std::string::npos;
+    return r.no_bound == NoBound::overflow ? "overflowed: " + v
+           : number                        ? "no exact sum"
+                                           : "result " + v;
+  }
   if (r.binary128)
     return r.correctly_rounded ? "exact" : "";
   return r.correctly_rounded ? "correctly rounded" : "";
