@@ -121,6 +121,8 @@ struct Followed {
   sse::Modes modes;
   ExactSum magnitudes;
   int flush_events = 0;
+  bool track = true; // sum the magnitudes (the plot's orders without a band
+                     // need only the results)
 
   double add(double a, double b) {
     const bool daz_a = modes.denormals_are_zero && sse::is_subnormal(a);
@@ -130,7 +132,8 @@ struct Followed {
     const bool ftz = modes.flush_to_zero && sse::is_subnormal(unflushed);
     flush_events += (daz_a ? 1 : 0) + (daz_b ? 1 : 0) + (ftz ? 1 : 0);
     const double r = sse::add(a, b, modes);
-    add_exact(magnitudes, magnitude_of(r));
+    if (track)
+      add_exact(magnitudes, magnitude_of(r));
     return r;
   }
 };
@@ -140,6 +143,11 @@ struct Interleaved {
   Followed f;
   double p[4] = {0.0, 0.0, 0.0, 0.0};
   void visit(int n, double x) { p[n % 4] = f.add(p[n % 4], x); }
+  // (P0 + P2) + (P1 + P3), not followed.
+  double result_now() const {
+    const sse::Modes m = f.modes;
+    return sse::add(sse::add(p[0], p[2], m), sse::add(p[1], p[3], m), m);
+  }
   // (P0 + P2) + (P1 + P3): the result, its three additions followed.
   double finish() {
     const double a = f.add(p[0], p[2]);
@@ -460,26 +468,27 @@ PlotSeries binary64_series(const char *label, const DatasetArray &data,
                            std::vector<double> *band) {
   PlotSeries s;
   s.label = label;
-  Interleaved sum{{m, {}, 0}};
+  Interleaved sum{{m, {}, 0, band != nullptr}};
   ExactSum exact;
   for (int n = 0; n < kDatasetSize; ++n) {
     const double x = data.data()[storage_index(order, n)];
     sum.visit(n, x);
     add_exact(exact, x);
-    Interleaved now = sum;
-    const double result = now.finish();
+    const double result = sum.result_now();
     note_non_finite(s, n + 1, result);
     if ((n + 1) % kPlotStep != 0)
       continue;
     s.errors.push_back(running_error(exact_of(result), exact, unit));
     if (band) {
+      // The bound of the result now: its three last additions followed
+      // in a copy.
+      Interleaved now = sum;
+      now.finish();
       double b = kNaN;
-      if (is_finite(now.f.magnitudes)) {
-        ExactSum bound = now.f.magnitudes;
-        b = scaled(bound, -53 - unit) +
+      if (is_finite(now.f.magnitudes))
+        b = scaled(now.f.magnitudes, -53 - unit) +
             scaled(exact_of(static_cast<double>(now.f.flush_events)),
                    -1022 - unit);
-      }
       band->push_back(b);
     }
   }
@@ -490,15 +499,14 @@ PlotSeries binary64_series(const char *label, const DatasetArray &data,
 PlotSeries split_series(const DatasetArray &data, sse::Modes m, int unit) {
   PlotSeries s;
   s.label = "sum_plus +sum_minus";
-  Interleaved plus{{m, {}, 0}}, minus{{m, {}, 0}};
+  Interleaved plus{{m, {}, 0, false}}, minus{{m, {}, 0, false}};
   ExactSum exact;
   for (int n = 0; n < kDatasetSize; ++n) {
     const double x = data.data()[n];
     plus.visit(n, selected(x, true, plus.f));
     minus.visit(n, selected(x, false, minus.f));
     add_exact(exact, x);
-    Interleaved p = plus, q = minus;
-    const double result = sse::add(p.finish(), q.finish(), m);
+    const double result = sse::add(plus.result_now(), minus.result_now(), m);
     note_non_finite(s, n + 1, result);
     if ((n + 1) % kPlotStep == 0)
       s.errors.push_back(running_error(exact_of(result), exact, unit));
@@ -517,15 +525,15 @@ PlotSeries binary128_series(const char *label, const DatasetArray &data,
     const double x = data.data()[storage_index(order, n)];
     sum = binary128_add_binary64(sum, x);
     add_exact(exact, x);
-    const ExactSum result = exact_of(sum);
-    if (s.non_finite_at == 0 && !is_finite(result)) {
+    // The exponent field all ones: an infinity or a NaN.
+    if (s.non_finite_at == 0 && ((sum.hi >> 48) & 0x7FFF) == 0x7FFF) {
       s.non_finite_at = n + 1;
-      s.non_finite_value = result.nans != 0                  ? kNaN
-                           : result.positive_infinities != 0 ? kInfinity
-                                                             : -kInfinity;
+      s.non_finite_value = ((sum.hi & 0xFFFFFFFFFFFFull) | sum.lo) != 0 ? kNaN
+                           : (sum.hi >> 63) != 0 ? -kInfinity
+                                                 : kInfinity;
     }
     if ((n + 1) % kPlotStep == 0)
-      s.errors.push_back(running_error(result, exact, unit));
+      s.errors.push_back(running_error(exact_of(sum), exact, unit));
   }
   return s;
 }
