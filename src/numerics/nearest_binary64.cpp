@@ -91,6 +91,18 @@ double from_bits(bool negative, std::uint64_t magnitude) {
 
 constexpr std::uint64_t kInfinity = 0x7FF0000000000000ull;
 
+constexpr auto kPowers = integer_powers<20>(10);
+
+// m * 10^exponent for m below 10^15 and |exponent| at most 19: both
+// factors exact binary64 numbers, one operation rounds once.
+double few_digits(std::uint64_t m, long exponent, bool negative) {
+  const auto p = static_cast<double>(
+      kPowers[static_cast<std::size_t>(exponent < 0 ? -exponent : exponent)]);
+  const auto x = static_cast<double>(m); // below 10^15: exact
+  const double v = exponent < 0 ? x / p : x * p;
+  return negative ? -v : v;
+}
+
 } // namespace
 
 std::optional<DecimalNumber> decimal_number(std::string_view t) {
@@ -212,6 +224,38 @@ double nearest_binary64(const DecimalNumber &d) {
     return from_bits(d.negative, kInfinity);
   const auto biased = static_cast<std::uint64_t>(unit + 1075);
   return from_bits(d.negative, (biased << 52) | (q & 0xFFFFFFFFFFFFFull));
+}
+
+std::optional<double> nearest_binary64(std::string_view token) {
+  // 1. A plain token, [sign] digits [. digits], of at most 15 significant
+  // digits, at most 19 after the point: the digits as one integer.
+  std::size_t at = 0;
+  const bool negative = !token.empty() && token[0] == '-';
+  at += !token.empty() && (token[0] == '-' || token[0] == '+') ? 1 : 0;
+  std::uint64_t m = 0;
+  int significant = 0;
+  long after_point = 0;
+  bool point = false, plain = at < token.size();
+  for (; plain && at < token.size(); ++at) {
+    const char c = token[at];
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9' && significant < 15) {
+      m = m * 10 + static_cast<std::uint64_t>(c - '0');
+      significant += m != 0 ? 1 : 0;
+      after_point += point ? 1 : 0;
+    } else {
+      plain = false;
+    }
+  }
+  if (plain && after_point <= 19 && token.back() != '.' &&
+      token.find_first_of("0123456789") != std::string_view::npos)
+    return few_digits(m, -after_point, negative);
+  // 2. Any other number.
+  const std::optional<DecimalNumber> d = decimal_number(token);
+  if (!d)
+    return std::nullopt;
+  return nearest_binary64(*d);
 }
 
 } // namespace sshsum

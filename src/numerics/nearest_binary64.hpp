@@ -36,4 +36,9 @@ std::optional<DecimalNumber> decimal_number(std::string_view token);
 // The binary64 value nearest to `d`.
 double nearest_binary64(const DecimalNumber &d);
 
+// The binary64 value nearest to the number a token writes (as
+// decimal_number reads it); none for anything else. A plain token of at
+// most 15 significant digits is taken without building its digit string.
+std::optional<double> nearest_binary64(std::string_view token);
+
 } // namespace sshsum

@@ -243,7 +243,7 @@ ExactSum binary128_magnitudes(const DatasetArray &data, Order order) {
 // ------------------------------------------------------------- readings
 
 ReadingAnalysis reading_sums(const DatasetArray &data,
-                             const std::vector<std::string> &tokens) {
+                             const ReadingTokens &tokens) {
   ReadingAnalysis r;
   const double *v = data.data();
   for (int n = 0; n < kDatasetSize; ++n) {
@@ -266,13 +266,13 @@ ReadingAnalysis reading_sums(const DatasetArray &data,
   r.rounded = rounded_to_binary64(r.all);
   r.beyond_range = is_finite(r.all) && !finite(r.rounded);
   // The values read other than as the nearest binary64 of their token.
-  r.tokens_known = tokens.size() == static_cast<std::size_t>(kDatasetSize);
-  for (std::size_t n = 0; r.tokens_known && n < tokens.size(); ++n) {
+  r.tokens_known = tokens.known();
+  for (std::size_t n = 0; r.tokens_known && n < tokens.size.size(); ++n) {
     const double x = v[n];
-    const std::optional<DecimalNumber> d = decimal_number(tokens[n]);
-    if (!d || !finite(x))
+    const std::optional<double> read_as = nearest_binary64(tokens.at(n));
+    if (!read_as || !finite(x))
       continue;
-    const double nearest = nearest_binary64(*d);
+    const double nearest = *read_as;
     if (!finite(nearest) || bits_of(nearest) == bits_of(x))
       continue;
     // The steps between two binary64 values of one sign are the distance
@@ -634,12 +634,12 @@ RunAnalysis analyse_run(const DatasetArray &first, const DatasetArray &second,
     d.record = n / kValuesPerRecord + 1;
     d.position = n % kValuesPerRecord + 1;
     const auto k = static_cast<std::size_t>(n);
-    if (k < facts.second_tokens.size())
-      d.token = facts.second_tokens[k];
-    if (k < facts.first_tokens.size())
-      d.first_token = facts.first_tokens[k];
-    d.same_token = facts.first_tokens.empty() || facts.second_tokens.empty() ||
-                   d.token == d.first_token;
+    if (facts.second_tokens.known())
+      d.token = facts.second_tokens.at(k);
+    if (facts.first_tokens.known())
+      d.first_token = facts.first_tokens.at(k);
+    d.same_token = !facts.first_tokens.known() ||
+                   !facts.second_tokens.known() || d.token == d.first_token;
     a.other_token_differences += d.same_token ? 0 : 1;
     d.first = x;
     d.second = y;

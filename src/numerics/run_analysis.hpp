@@ -25,18 +25,31 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sshsum {
+
+// The token of each element of a reading, in storage order, kept in one
+// buffer: element n's text is `size[n]` bytes of `bytes` from `start[n]`
+// (size 0: no number reached it). Empty when the tokens are unknown.
+struct ReadingTokens {
+  std::string bytes;
+  std::vector<std::uint32_t> start, size;
+  bool known() const {
+    return size.size() == static_cast<std::size_t>(kDatasetSize);
+  }
+  std::string_view at(std::size_t n) const {
+    return {bytes.data() + start[n], size[n]};
+  }
+};
 
 // What the run knows beyond its two matrices and its results.
 struct RunFacts {
   unsigned processor_level = 0;
   bool flush_to_zero = false;      // in force for the binary64 sums
   bool denormals_are_zero = false; // likewise
-  // The tokens of each reading in storage order (empty strings where an
-  // element took no number); empty when unknown.
-  std::vector<std::string> first_tokens, second_tokens;
+  ReadingTokens first_tokens, second_tokens;
   // Whether the second reading read the file the first one read (by file
   // identity); none when unknown.
   std::optional<bool> second_reading_same_file;

@@ -29,14 +29,18 @@ void note_token(void *context, const double *element, int count,
   if (run.file && !run.file->known)
     if (const UnitRecord *unit = find_unit(kDataUnit))
       *run.file = unit->identity;
-  std::vector<std::string> &tokens = *run.tokens;
+  ReadingTokens &tokens = *run.tokens;
   const auto index = static_cast<std::size_t>(element - run.base);
   const std::size_t in_record =
       kValuesPerRecord - index % kValuesPerRecord; // elements left in it
   const std::size_t n =
       std::min(static_cast<std::size_t>(count < 1 ? 1 : count), in_record);
-  for (std::size_t k = 0; k < n && index + k < tokens.size(); ++k)
-    tokens[index + k].assign(token, length);
+  const auto start = static_cast<std::uint32_t>(tokens.bytes.size());
+  tokens.bytes.append(token, length);
+  for (std::size_t k = 0; k < n && index + k < tokens.size.size(); ++k) {
+    tokens.start[index + k] = start;
+    tokens.size[index + k] = static_cast<std::uint32_t>(length);
+  }
 }
 
 // Writes the plot to `path`, which must not be a file the run reads or
@@ -67,7 +71,8 @@ void prepare_explained_run(ExplainedRun &run, const RunOptions &options) {
 }
 
 void observe_first_reading(ExplainedRun &run, const DatasetArray &first) {
-  run.first_tokens.assign(kDatasetSize, std::string());
+  run.first_tokens.start.assign(kDatasetSize, 0);
+  run.first_tokens.size.assign(kDatasetSize, 0);
   run.tokens = &run.first_tokens;
   run.file = &run.first_file;
   run.base = first.data();
@@ -77,7 +82,8 @@ void observe_first_reading(ExplainedRun &run, const DatasetArray &first) {
 void keep_first_reading(ExplainedRun &run, const DatasetArray &first,
                         const DatasetArray &second) {
   run.first = first;
-  run.second_tokens.assign(kDatasetSize, std::string());
+  run.second_tokens.start.assign(kDatasetSize, 0);
+  run.second_tokens.size.assign(kDatasetSize, 0);
   run.tokens = &run.second_tokens;
   run.file = &run.second_file;
   run.base = second.data();

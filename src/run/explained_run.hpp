@@ -6,6 +6,7 @@
 
 #include "input/list_read.hpp"
 #include "numerics/dataset_array.hpp"
+#include "numerics/run_analysis.hpp"
 #include "numerics/sum_results.hpp"
 #include "platform/files.hpp"
 #include "run/command_line.hpp"
@@ -19,8 +20,8 @@ struct ExplainedRun {
   DatasetArray first; // the first reading, kept before ssh_ext takes its place
   // Each reading's tokens in storage order, the one being read, and the
   // element 0 of its matrix.
-  std::vector<std::string> first_tokens, second_tokens;
-  std::vector<std::string> *tokens = nullptr;
+  ReadingTokens first_tokens, second_tokens;
+  ReadingTokens *tokens = nullptr;
   const double *base = nullptr;
   // The identity of the file each reading read, from its unit.
   FileIdentity first_file, second_file;

@@ -52,9 +52,10 @@ TEST(NearestBinary64, ShapesAndKnownValues) {
     EXPECT_FALSE(decimal_number(word).has_value()) << word;
 }
 
-// Random tokens of 1 to 30 digits and exponents across the whole range,
-// against strtod, which rounds correctly in glibc (the Windows C library
-// does not promise it).
+// Random tokens of 1 to 30 digits, with exponents across the whole range
+// and plain, against strtod, which rounds correctly in glibc (the Windows
+// C library does not promise it); the token entry and the number entry
+// agree.
 TEST(NearestBinary64, AgreesWithStrtod) {
 #ifdef _WIN32
   GTEST_SKIP() << "the C library's strtod is not the oracle here";
@@ -68,9 +69,14 @@ TEST(NearestBinary64, AgreesWithStrtod) {
       if (k == 0 && digits > 1 && random.next() % 2)
         token += '.';
     }
-    const int exponent = static_cast<int>(random.next() % 700) - 350;
-    token += "e" + std::to_string(exponent);
-    EXPECT_EQ(bits(nearest(token)), bits(std::strtod(token.c_str(), nullptr)))
+    if (random.next() % 2) {
+      const int exponent = static_cast<int>(random.next() % 700) - 350;
+      token += "e" + std::to_string(exponent);
+    }
+    const std::uint64_t want = bits(std::strtod(token.c_str(), nullptr));
+    EXPECT_EQ(bits(nearest(token)), want) << token;
+    EXPECT_EQ(bits(nearest_binary64(std::string_view(token)).value_or(0.5)),
+              want)
         << token;
   }
 }
