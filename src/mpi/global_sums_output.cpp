@@ -4,6 +4,7 @@
 #include "report/explanation.hpp"
 #include "report/explanation_numbers.hpp"
 #include "report/methods_output.hpp"
+#include "report/text_lines.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,7 @@
 #include "mpi/netcdf_field.hpp"
 
 #include "report/methods_output.hpp"
+#include "report/text_lines.hpp"
 
 #include <netcdf.h>
 
@@ -8,8 +9,6 @@
 
 namespace sshsum {
 namespace {
-
-using methods_layout::count_text;
 
 NetcdfFailure failure(NetcdfFailure::Kind kind, const std::string &what,
                       int status) {

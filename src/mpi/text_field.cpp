@@ -6,14 +6,13 @@
 #include "io/error_numbers.hpp"
 #include "platform/files.hpp"
 #include "report/methods_output.hpp"
+#include "report/text_lines.hpp"
 
 #include <cstring>
 #include <new>
 
 namespace sshsum {
 namespace {
-
-using methods_layout::count_text;
 
 long read_from_file(void *context, char *buffer, std::size_t capacity) {
   return read_file(*static_cast<FileHandle *>(context), buffer, capacity);

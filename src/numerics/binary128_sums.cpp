@@ -17,7 +17,8 @@ namespace sshsum {
 
 namespace {
 
-// The exact sum, when no partial sum of any order can need rounding.
+// The sum of both orders when no partial sum of any order can need rounding
+// (then each is the exact sum), taken once in integer arithmetic.
 //
 // A finite binary64 value with exponent field e and significand M (the
 // fraction with its hidden bit; a subnormal or zero has e = 0 and is read
@@ -99,7 +100,7 @@ ExponentRange exponent_range(const double *values) {
   return exponent_range_of_each(values);
 }
 
-std::optional<Binary128> exact_sum(const double *values) {
+std::optional<Binary128> sum_without_rounding(const double *values) {
   // 1. The exponent fields' range over the nonzero values, and whether any
   // value is infinite or NaN (field 0x7FF).
   const auto [low, high] = exponent_range(values);
@@ -166,7 +167,7 @@ std::optional<Binary128> exact_sum(const double *values) {
 } // namespace
 
 Binary128Sums binary128_sums(const DatasetArray &data) {
-  if (const std::optional<Binary128> exact = exact_sum(data.data()))
+  if (const std::optional<Binary128> exact = sum_without_rounding(data.data()))
     return Binary128Sums{*exact, *exact};
   Binary128Sums sums{};
   const double *storage = data.data();

@@ -59,9 +59,12 @@ void count_special(ExactSum &sum, bool nan, bool negative) {
     ++sum.positive_infinities;
 }
 
-void add_binary64(ExactSum &sum, double x, bool subtract) {
+// Adds x, or -x for Direction::subtract, to the accumulator.
+enum class Direction { add, subtract };
+void accumulate_binary64(ExactSum &sum, double x, Direction direction) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
-  const bool negative = ((bits >> 63) != 0) != subtract;
+  const bool negative =
+      ((bits >> 63) != 0) != (direction == Direction::subtract);
   const int e = static_cast<int>((bits >> 52) & 0x7FF);
   const std::uint64_t f = bits & 0xFFFFFFFFFFFFFull;
   if (e == 0x7FF) {
@@ -219,9 +222,13 @@ std::string decimal_of(bool negative, const std::uint64_t *words, int count,
 
 } // namespace
 
-void add_exact(ExactSum &sum, double x) { add_binary64(sum, x, false); }
+void add_exact(ExactSum &sum, double x) {
+  accumulate_binary64(sum, x, Direction::add);
+}
 
-void subtract_exact(ExactSum &sum, double x) { add_binary64(sum, x, true); }
+void subtract_exact(ExactSum &sum, double x) {
+  accumulate_binary64(sum, x, Direction::subtract);
+}
 
 void add_exact(ExactSum &sum, const Binary128 &x) {
   const bool negative = (x.hi >> 63) != 0;
@@ -346,6 +353,47 @@ TopBits top_bits(const ExactSum &sum) {
     return {};
   return {bits_at(mag, ExactSum::kWords, top - 63),
           top - 63 + kExactSumLowExponent};
+}
+
+TopBits top_bits_up(const ExactSum &sum) {
+  std::uint64_t mag[ExactSum::kWords];
+  magnitude(sum, mag);
+  const int top = highest_bit(mag, ExactSum::kWords);
+  if (top < 0)
+    return {};
+  // 1. The top 64 bits, as top_bits takes them.
+  TopBits t{bits_at(mag, ExactSum::kWords, top - 63),
+            top - 63 + kExactSumLowExponent};
+  // 2. One more unit when a bit below them is set; a carry out of the 64
+  // bits leaves 2^64 = 2^63 * 2.
+  if (top > 63 && any_bit_below(mag, top - 63) && ++t.m == 0) {
+    t.m = std::uint64_t{1} << 63;
+    ++t.exponent;
+  }
+  return t;
+}
+
+int compare_magnitudes(const ExactSum &a, int scale_a, const ExactSum &b,
+                       int scale_b) {
+  std::uint64_t ma[ExactSum::kWords], mb[ExactSum::kWords];
+  magnitude(a, ma);
+  magnitude(b, mb);
+  const int ta = highest_bit(ma, ExactSum::kWords);
+  const int tb = highest_bit(mb, ExactSum::kWords);
+  // 1. Zeros, then the places of the highest bits.
+  if (ta < 0 || tb < 0)
+    return (ta >= 0) - (tb >= 0);
+  if (ta + scale_a != tb + scale_b)
+    return ta + scale_a < tb + scale_b ? -1 : 1;
+  // 2. The bits below, 64 at a time from the top, until both have none
+  // left (bits_at gives zeros below bit 0).
+  for (int k = 63; ta - k > -64 || tb - k > -64; k += 64) {
+    const std::uint64_t x = bits_at(ma, ExactSum::kWords, ta - k);
+    const std::uint64_t y = bits_at(mb, ExactSum::kWords, tb - k);
+    if (x != y)
+      return x < y ? -1 : 1;
+  }
+  return 0;
 }
 
 } // namespace sshsum

@@ -82,5 +82,12 @@ struct TopBits {
   int exponent = 0;
 };
 TopBits top_bits(const ExactSum &sum);
+// The same rounded up: m * 2^exponent is at least the magnitude (m one
+// more when any bit below the top 64 is set).
+TopBits top_bits_up(const ExactSum &sum);
+
+// |a| * 2^scale_a against |b| * 2^scale_b, exactly: -1, 0 or 1.
+int compare_magnitudes(const ExactSum &a, int scale_a, const ExactSum &b,
+                       int scale_b);
 
 } // namespace sshsum

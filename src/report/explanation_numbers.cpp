@@ -42,19 +42,20 @@ Decimal parse(const std::string &text) {
   return d;
 }
 
-// d rounded to at most n significant digits, to nearest, ties to even.
-Decimal rounded(Decimal d, int n) {
+// d rounded to at most n significant digits: to nearest, ties to even, or
+// with `up` away from zero (the magnitude never decreases).
+Decimal rounded(Decimal d, int n, bool up = false) {
   const auto count = static_cast<std::size_t>(n);
   if (d.digits.size() <= count)
     return d;
   const char next = d.digits[count];
   // Digits are stripped of trailing zeros: any digit after `next` is
-  // nonzero.
+  // nonzero, and so is some digit from `next` on.
   const bool rest = d.digits.size() > count + 1;
   const bool odd = ((d.digits[count - 1] - '0') & 1) != 0;
-  const bool up = next > '5' || (next == '5' && (rest || odd));
+  const bool increment = up || next > '5' || (next == '5' && (rest || odd));
   d.digits.resize(count);
-  if (up) {
+  if (increment) {
     std::size_t k = count;
     while (k > 0 && d.digits[k - 1] == '9')
       d.digits[--k] = '0';
@@ -194,6 +195,10 @@ std::string exact_text(double x) {
 
 std::string significant_text(const std::string &decimal, int digits) {
   return scientific(rounded(parse(decimal), digits), digits);
+}
+
+std::string significant_text_up(const std::string &decimal, int digits) {
+  return scientific(rounded(parse(decimal), digits, true), digits);
 }
 
 std::string number_text(const std::string &decimal) {

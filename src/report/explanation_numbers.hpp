@@ -5,6 +5,8 @@
 // differs between targets):
 //   significant_text  n significant digits, rounded to nearest with ties
 //                     to even, "d.dde+XX" ("-1.42e-14"; "0" for zero);
+//   significant_text_up  the same, rounded away from zero: never below
+//                     the magnitude it stands for (bounds);
 //   number_text       3 significant digits as a JSON number: plain when
 //                     the decimal exponent lies from -3 to 5 ("-0.5",
 //                     "1", "12.3", "123000"), otherwise as above;
@@ -21,6 +23,7 @@ namespace sshsum {
 
 // `decimal` as exact_decimal writes it: [-]digits[.digits].
 std::string significant_text(const std::string &decimal, int digits);
+std::string significant_text_up(const std::string &decimal, int digits);
 std::string number_text(const std::string &decimal);
 
 // m * 2^exponent exactly, for a positive normal binary64 m.

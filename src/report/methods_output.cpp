@@ -2,68 +2,14 @@
 
 #include "numerics/summation_fixed_point.hpp"
 #include "report/explanation_numbers.hpp"
+#include "report/plot_axis.hpp"
+#include "report/text_lines.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 namespace sshsum {
-namespace {
-
-// Lines of text, each ended by the platform's line end.
-struct Lines {
-  const char *end;
-  std::string text;
-  void add(const std::string &line) {
-    text += line;
-    text += end;
-  }
-  // A paragraph, its words wrapped into lines of at most 80 columns.
-  void add_paragraph(const std::string &words) {
-    std::string line;
-    std::size_t at = 0;
-    while (at < words.size()) {
-      std::size_t next = words.find(' ', at);
-      if (next == std::string::npos)
-        next = words.size();
-      const std::string word = words.substr(at, next - at);
-      if (!line.empty() && line.size() + 1 + word.size() > 80) {
-        add(line);
-        line.clear();
-      }
-      line += (line.empty() ? "" : " ") + word;
-      at = next + 1;
-    }
-    if (!line.empty())
-      add(line);
-  }
-};
-
-} // namespace
-
 namespace methods_layout {
-
-std::string padded(std::string text, std::size_t width) {
-  if (text.size() < width)
-    text.append(width - text.size(), ' ');
-  return text;
-}
-
-std::string right_aligned(const std::string &text, std::size_t width) {
-  return text.size() < width ? std::string(width - text.size(), ' ') + text
-                             : text;
-}
-
-// A count with a comma between thousands ("7,680").
-std::string count_text(std::size_t n) {
-  const std::string digits = std::to_string(n);
-  std::string out;
-  for (std::size_t k = 0; k < digits.size(); ++k) {
-    if (k > 0 && (digits.size() - k) % 3 == 0)
-      out += ',';
-    out += digits[k];
-  }
-  return out;
-}
 
 std::string ulps_text(const std::optional<UlpError> &e) {
   return e ? number_text(e->text) : "none";
@@ -254,37 +200,6 @@ namespace {
 
 std::string fixed2(double v) { return fixed_text(v, 2); }
 
-// The axis: 0 in the middle, linear to 1 ulp either side, then each
-// decade (1 to 10 ulps, 10 to 100, ...) an equal step, linear within it: a
-// symmetric logarithmic scale made of binary64 operations alone, so that
-// every target draws the same points. Position k (k >= 1) is 10^(k-1)
-// ulps.
-double axis_position(double e) {
-  const double v = std::fabs(e);
-  double p = v;
-  if (v > 1.0) {
-    double decade = 1.0;
-    int k = 0;
-    while (k < 400 && decade * 10.0 <= v) {
-      decade *= 10.0;
-      ++k;
-    }
-    p = 1 + k + (v - decade) / (9.0 * decade);
-  }
-  return e < 0 ? -p : p;
-}
-
-// The label of position k: "0", "1", "10", "100", "1000", "1e4", ...
-std::string tick_label(int k) {
-  const int n = std::abs(k);
-  const std::string sign = k < 0 ? "-" : "";
-  if (n == 0)
-    return "0";
-  if (n <= 4)
-    return sign + "1" + std::string(static_cast<std::size_t>(n - 1), '0');
-  return sign + "1e" + std::to_string(n - 1);
-}
-
 } // namespace
 
 std::string methods_svg(const MethodComparison &c, double top, double width,
@@ -301,10 +216,7 @@ std::string methods_svg(const MethodComparison &c, double top, double width,
     for (const std::optional<UlpError> *e : {&m.least_error, &m.greatest_error})
       if (*e && std::isfinite((*e)->approximate))
         largest = std::max(largest, std::fabs((*e)->approximate));
-  const double end = axis_position(largest);
-  int decades = std::max(1, static_cast<int>(end));
-  if (decades < end)
-    ++decades;
+  const int decades = axis_decades(largest);
   const double middle = (left + right) / 2, half = (right - left) / 2;
   const auto x_of = [&](double e) {
     return middle + half * axis_position(e) / decades;

@@ -35,13 +35,8 @@ std::string methods_svg(const MethodComparison &c, double top, double width,
                         double &height);
 
 // The pieces of the tables above, for every table of summation results
-// (sshsum-mpi's too).
+// (sshsum-mpi's too); the columns and counts are in report/text_lines.hpp.
 namespace methods_layout {
-// `text` with blanks after it, or before it, to `width` columns.
-std::string padded(std::string text, std::size_t width);
-std::string right_aligned(const std::string &text, std::size_t width);
-// A count with a comma between thousands ("7,680").
-std::string count_text(std::size_t n);
 // An error in ulps to three significant digits, "none" when absent.
 std::string ulps_text(const std::optional<UlpError> &e);
 // A method's result: its shortest round-trip decimal, "nan" for every NaN

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/sum_results.hpp"
+#include "numerics/sum_results.hpp"
 
 #include <string>
 #include <vector>

@@ -21,17 +21,26 @@ constexpr char kLineEnd[] = "\r\n";
 constexpr char kLineEnd[] = "\n";
 #endif
 
-// The token of every element that a number of the second reading reaches.
+// The token of every element that a number of the reading reaches; at the
+// first one, the identity of the file its unit reads.
 void note_token(void *context, const double *element, int count,
                 const char *token, std::size_t length) {
   auto &run = *static_cast<ExplainedRun *>(context);
-  const auto index = static_cast<std::size_t>(element - run.second_base);
+  if (run.file && !run.file->known)
+    if (const UnitRecord *unit = find_unit(kDataUnit))
+      *run.file = unit->identity;
+  ReadingTokens &tokens = *run.tokens;
+  const auto index = static_cast<std::size_t>(element - run.base);
   const std::size_t in_record =
       kValuesPerRecord - index % kValuesPerRecord; // elements left in it
   const std::size_t n =
       std::min(static_cast<std::size_t>(count < 1 ? 1 : count), in_record);
-  for (std::size_t k = 0; k < n && index + k < run.second_tokens.size(); ++k)
-    run.second_tokens[index + k].assign(token, length);
+  const auto start = static_cast<std::uint32_t>(tokens.bytes.size());
+  tokens.bytes.append(token, length);
+  for (std::size_t k = 0; k < n && index + k < tokens.size.size(); ++k) {
+    tokens.start[index + k] = start;
+    tokens.size[index + k] = static_cast<std::uint32_t>(length);
+  }
 }
 
 // Writes the plot to `path`, which must not be a file the run reads or
@@ -61,11 +70,23 @@ void prepare_explained_run(ExplainedRun &run, const RunOptions &options) {
     run.plot_path = full_path_name(options.plot);
 }
 
+void observe_first_reading(ExplainedRun &run, const DatasetArray &first) {
+  run.first_tokens.start.assign(kDatasetSize, 0);
+  run.first_tokens.size.assign(kDatasetSize, 0);
+  run.tokens = &run.first_tokens;
+  run.file = &run.first_file;
+  run.base = first.data();
+  run.observer = TokenObserver{note_token, &run};
+}
+
 void keep_first_reading(ExplainedRun &run, const DatasetArray &first,
                         const DatasetArray &second) {
   run.first = first;
-  run.second_tokens.assign(kDatasetSize, std::string());
-  run.second_base = second.data();
+  run.second_tokens.start.assign(kDatasetSize, 0);
+  run.second_tokens.size.assign(kDatasetSize, 0);
+  run.tokens = &run.second_tokens;
+  run.file = &run.second_file;
+  run.base = second.data();
   run.observer = TokenObserver{note_token, &run};
 }
 
@@ -77,7 +98,10 @@ int finish_explained_run(ExplainedRun &run, const RunOptions &options,
   const std::uint32_t mxcsr = read_mxcsr();
   facts.flush_to_zero = (mxcsr & kMxcsrFlushToZero) != 0;
   facts.denormals_are_zero = (mxcsr & kMxcsrDenormalsAreZero) != 0;
+  facts.first_tokens = std::move(run.first_tokens);
   facts.second_tokens = std::move(run.second_tokens);
+  if (run.first_file.known && run.second_file.known)
+    facts.second_reading_same_file = run.first_file.same_file(run.second_file);
   // The explanation computes with gradual underflow (it follows the run's
   // modes in software where it needs them), as every target does.
   // So do the summation methods, whose error-free transformations hold
@@ -91,9 +115,9 @@ int finish_explained_run(ExplainedRun &run, const RunOptions &options,
                                          .random_orders = options.random_orders,
                                          .seed = options.seed});
   const MethodComparison *compared = methods ? &*methods : nullptr;
-  std::optional<Explanation> e;
+  std::optional<RunAnalysis> e;
   if (options.explain || options.json || !run.plot_path.empty())
-    e = explain_run(run.first, second, results, facts);
+    e = analyse_run(run.first, second, results, facts);
   std::string output;
   if (options.json) {
     output = explanation_json(*e, report_lines(results),

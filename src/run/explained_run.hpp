@@ -6,7 +6,9 @@
 
 #include "input/list_read.hpp"
 #include "numerics/dataset_array.hpp"
-#include "report/sum_results.hpp"
+#include "numerics/run_analysis.hpp"
+#include "numerics/sum_results.hpp"
+#include "platform/files.hpp"
 #include "run/command_line.hpp"
 
 #include <string>
@@ -16,8 +18,14 @@ namespace sshsum {
 
 struct ExplainedRun {
   DatasetArray first; // the first reading, kept before ssh_ext takes its place
-  std::vector<std::string> second_tokens; // storage order
-  const double *second_base = nullptr;    // element 0 of ssh_ext
+  // Each reading's tokens in storage order, the one being read, and the
+  // element 0 of its matrix.
+  ReadingTokens first_tokens, second_tokens;
+  ReadingTokens *tokens = nullptr;
+  const double *base = nullptr;
+  // The identity of the file each reading read, from its unit.
+  FileIdentity first_file, second_file;
+  FileIdentity *file = nullptr;
   TokenObserver observer{};
   std::string plot_path; // the full path of --plot's file, or empty
 };
@@ -25,6 +33,10 @@ struct ExplainedRun {
 // Prepares an explained run before the chooser changes the current
 // directory: the full path of the plot's file.
 void prepare_explained_run(ExplainedRun &run, const RunOptions &options);
+
+// Readies the observer of the first reading, whose values will land in
+// `first`.
+void observe_first_reading(ExplainedRun &run, const DatasetArray &first);
 
 // Keeps the first reading and readies the observer of the second one, whose
 // values will land in `second`.

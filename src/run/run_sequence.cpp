@@ -9,12 +9,12 @@
 #include "numerics/dataset_array.hpp"
 #include "numerics/extremes.hpp"
 #include "numerics/fp_environment.hpp"
+#include "numerics/sum_results.hpp"
 #include "platform/console_signals.hpp"
 #include "platform/files.hpp"
 #include "platform/memory.hpp"
 #include "platform/processor_state.hpp"
 #include "report/report_layout.hpp"
-#include "report/sum_results.hpp"
 #include "run/explained_run.hpp"
 #include "run/unit_reader.hpp"
 
@@ -109,8 +109,10 @@ int run_program(const RunOptions &options) {
   // 3-5. The chosen file, read into ssh (whose pages are first made
   // present in one request, not one fault at a time).
   make_pages_present(run.ssh.data(), sizeof run.ssh.values);
+  if (explained)
+    observe_first_reading(*explained, run.ssh);
   read_data_file(run.file_name, sizeof run.file_name, "OLD", kX87Nearest53,
-                 run.ssh);
+                 run.ssh, explained ? &explained->observer : nullptr);
   // 6. The report file, which must not be a file the run reads: the
   // chosen file, or "ssh.dat" of this folder.
   open_unit(kReportUnit, kReportFile, std::strlen(kReportFile), "unknown",

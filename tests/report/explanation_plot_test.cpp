@@ -40,18 +40,19 @@ TEST(ExplanationNumbers, FixedTextHasNoLeadingZero) {
 }
 
 // Every coordinate of the picture is a plain decimal with two places; the
-// points of a series are at (100 + 560 n / 7680, 250 - 200 error / scale)
-// after every 120 values, the scale being the largest |error|, and a
-// non-finite error leaves its point out.
+// points of a series are at (100 + 560 n / 7680, 250 - 200 p / D) after
+// every 120 values, p the error's place on the symmetric logarithmic axis
+// (linear to 1, then a step per decade: 2 is at 1 + 1/9) and D the whole
+// places it reaches (here 2); a non-finite error leaves its point out.
 TEST(ExplanationNumbers, SvgNumbersArePlainDecimals) {
-  Explanation e;
+  RunAnalysis e;
   e.series.push_back({"sum_row", false, {2.0, -1.0, NAN, 0.5}});
   const std::string svg = explanation_svg(e);
   EXPECT_NE(svg.find(" width=\"980.00\" height=\"520.00\" viewBox=\"0 0 "
                      "980.00 520.00\""),
             std::string::npos)
       << svg;
-  EXPECT_NE(svg.find(" points=\"108.75,50.00 117.50,350.00 135.00,200.00\""),
+  EXPECT_NE(svg.find(" points=\"108.75,138.89 117.50,350.00 135.00,200.00\""),
             std::string::npos)
       << svg;
   const std::regex number_attribute(R"re( [a-z0-9]+="(-?[0-9.]+)")re");

@@ -252,7 +252,10 @@ def check_panel(c, svg, results, doc):
         want += (len({r for r in rs if math.isfinite(r)}) if rs is not None
                  else m["distinct"] if m["greatest_error_ulps"] is not None
                  else 0)
-    c.true(f"panel points {len(points)} ~ {want}", len(points) >= 7 and
+    # (Fewer than one per method only where some methods have no finite
+    # result: values near the binary64 limit.)
+    c.true(f"panel points {len(points)} ~ {want}",
+           (len(points) >= 7 or want < 7) and
            (len(points) == want or
             any(m["greatest_error_ulps"] is None for m in doc["methods"])))
 
