@@ -246,23 +246,24 @@ ReadingAnalysis reading_sums(const DatasetArray &data,
                              const ReadingTokens &tokens) {
   ReadingAnalysis r;
   const double *v = data.data();
+  // 1. Each value into the sum of its sign (a NaN into neither, counted).
   for (int n = 0; n < kDatasetSize; ++n) {
     const double x = v[n];
-    add_exact(r.all, x);
     const std::uint64_t b = bits_of(x);
     const bool nan = (b & ~kSign) > kExponentField;
     r.nans += nan ? 1 : 0;
     r.subnormals += sse::is_subnormal(x) ? 1 : 0;
-    if (!nan && (b & ~kSign) != 0) {
-      if ((b & kSign) != 0) {
-        add_exact(r.negative, x);
-        subtract_exact(r.negative_magnitude, x);
-      } else {
-        add_exact(r.positive, x);
-      }
-    }
-    add_exact(r.magnitude, magnitude_of(x));
+    if (!nan && (b & ~kSign) != 0)
+      add_exact((b & kSign) != 0 ? r.negative : r.positive, x);
   }
+  // 2. The others from them: all = positive + negative, sum|x| = positive -
+  // negative, each with the NaNs counted.
+  subtract_exact(r.negative_magnitude, r.negative);
+  r.all = r.positive;
+  add_exact(r.all, r.negative);
+  r.magnitude = r.positive;
+  add_exact(r.magnitude, r.negative_magnitude);
+  r.all.nans = r.magnitude.nans = static_cast<std::uint32_t>(r.nans);
   r.rounded = rounded_to_binary64(r.all);
   r.beyond_range = is_finite(r.all) && !finite(r.rounded);
   // The values read other than as the nearest binary64 of their token.
