@@ -246,23 +246,24 @@ ReadingAnalysis reading_sums(const DatasetArray &data,
                              const ReadingTokens &tokens) {
   ReadingAnalysis r;
   const double *v = data.data();
+  // 1. Each value into the sum of its sign (a NaN into neither, counted).
   for (int n = 0; n < kDatasetSize; ++n) {
     const double x = v[n];
-    add_exact(r.all, x);
     const std::uint64_t b = bits_of(x);
     const bool nan = (b & ~kSign) > kExponentField;
     r.nans += nan ? 1 : 0;
     r.subnormals += sse::is_subnormal(x) ? 1 : 0;
-    if (!nan && (b & ~kSign) != 0) {
-      if ((b & kSign) != 0) {
-        add_exact(r.negative, x);
-        subtract_exact(r.negative_magnitude, x);
-      } else {
-        add_exact(r.positive, x);
-      }
-    }
-    add_exact(r.magnitude, magnitude_of(x));
+    if (!nan && (b & ~kSign) != 0)
+      add_exact((b & kSign) != 0 ? r.negative : r.positive, x);
   }
+  // 2. The others from them: all = positive + negative, sum|x| = positive -
+  // negative, each with the NaNs counted.
+  subtract_exact(r.negative_magnitude, r.negative);
+  r.all = r.positive;
+  add_exact(r.all, r.negative);
+  r.magnitude = r.positive;
+  add_exact(r.magnitude, r.negative_magnitude);
+  r.all.nans = r.magnitude.nans = static_cast<std::uint32_t>(r.nans);
   r.rounded = rounded_to_binary64(r.all);
   r.beyond_range = is_finite(r.all) && !finite(r.rounded);
   // The values read other than as the nearest binary64 of their token.
@@ -438,11 +439,6 @@ double scaled(const ExactSum &x, int scale) {
   return sign_of(x) < 0 ? -v : v;
 }
 
-struct SeriesPoint {
-  ExactSum exact; // of the values visited
-  int visited = 0;
-};
-
 // The error after `visited` values of a running result against the exact
 // sum of those values, in units of 2^unit: NaN where either is not a
 // number.
@@ -463,22 +459,48 @@ void note_non_finite(PlotSeries &s, int visited, double value) {
 
 constexpr int kPlotStep = kValuesPerRecord; // 64 points per order
 
+// The exact sums of the values visited in `order` after every 120 of them.
+// In the orders that visit whole records one after another (storage order,
+// records reversed, each record reversed) they are sums of whole records:
+// each record is summed once and the sums are added up in the order's
+// sequence of records.
+std::vector<ExactSum> checkpoint_sums(const DatasetArray &data, Order order) {
+  std::vector<ExactSum> out;
+  ExactSum running;
+  if (order == Order::by_position) {
+    for (int n = 0; n < kDatasetSize; ++n) {
+      add_exact(running, data.data()[storage_index(order, n)]);
+      if ((n + 1) % kPlotStep == 0)
+        out.push_back(running);
+    }
+    return out;
+  }
+  static_assert(kPlotStep == kValuesPerRecord);
+  for (int k = 0; k < kRecordCount; ++k) {
+    const int j = order == Order::records_reversed ? kRecordCount - 1 - k : k;
+    for (int i = 0; i < kValuesPerRecord; ++i)
+      add_exact(running, data.data()[j * kValuesPerRecord + i]);
+    out.push_back(running);
+  }
+  return out;
+}
+
 PlotSeries binary64_series(const char *label, const DatasetArray &data,
                            Order order, sse::Modes m, int unit,
+                           const std::vector<ExactSum> &exact_at,
                            std::vector<double> *band) {
   PlotSeries s;
   s.label = label;
   Interleaved sum{{m, {}, 0, band != nullptr}};
-  ExactSum exact;
   for (int n = 0; n < kDatasetSize; ++n) {
     const double x = data.data()[storage_index(order, n)];
     sum.visit(n, x);
-    add_exact(exact, x);
     const double result = sum.result_now();
     note_non_finite(s, n + 1, result);
     if ((n + 1) % kPlotStep != 0)
       continue;
-    s.errors.push_back(running_error(exact_of(result), exact, unit));
+    s.errors.push_back(
+        running_error(exact_of(result), exact_at[s.errors.size()], unit));
     if (band) {
       // The bound of the result now: its three last additions followed
       // in a copy.
@@ -496,35 +518,34 @@ PlotSeries binary64_series(const char *label, const DatasetArray &data,
 }
 
 // Storage order split by sign: the running sum_plus + sum_minus.
-PlotSeries split_series(const DatasetArray &data, sse::Modes m, int unit) {
+PlotSeries split_series(const DatasetArray &data, sse::Modes m, int unit,
+                        const std::vector<ExactSum> &exact_at) {
   PlotSeries s;
   s.label = "sum_plus +sum_minus";
   Interleaved plus{{m, {}, 0, false}}, minus{{m, {}, 0, false}};
-  ExactSum exact;
   for (int n = 0; n < kDatasetSize; ++n) {
     const double x = data.data()[n];
     plus.visit(n, selected(x, true, plus.f));
     minus.visit(n, selected(x, false, minus.f));
-    add_exact(exact, x);
     const double result = sse::add(plus.result_now(), minus.result_now(), m);
     note_non_finite(s, n + 1, result);
     if ((n + 1) % kPlotStep == 0)
-      s.errors.push_back(running_error(exact_of(result), exact, unit));
+      s.errors.push_back(
+          running_error(exact_of(result), exact_at[s.errors.size()], unit));
   }
   return s;
 }
 
 PlotSeries binary128_series(const char *label, const DatasetArray &data,
-                            Order order, int unit) {
+                            Order order, int unit,
+                            const std::vector<ExactSum> &exact_at) {
   PlotSeries s;
   s.label = label;
   s.binary128 = true;
   Binary128 sum;
-  ExactSum exact;
   for (int n = 0; n < kDatasetSize; ++n) {
     const double x = data.data()[storage_index(order, n)];
     sum = binary128_add_binary64(sum, x);
-    add_exact(exact, x);
     // The exponent field all ones: an infinity or a NaN.
     if (s.non_finite_at == 0 && ((sum.hi >> 48) & 0x7FFF) == 0x7FFF) {
       s.non_finite_at = n + 1;
@@ -533,7 +554,8 @@ PlotSeries binary128_series(const char *label, const DatasetArray &data,
                                                  : kInfinity;
     }
     if ((n + 1) % kPlotStep == 0)
-      s.errors.push_back(running_error(exact_of(sum), exact, unit));
+      s.errors.push_back(
+          running_error(exact_of(sum), exact_at[s.errors.size()], unit));
   }
   return s;
 }
@@ -669,17 +691,23 @@ RunAnalysis analyse_run(const DatasetArray &first, const DatasetArray &second,
   a.plot_unit_exponent = ulp_exponent(
       a.plot_unit_is_ulp ? one.rounded : rounded_to_binary64(one.magnitude));
   const int unit = a.plot_unit_exponent;
-  a.series.push_back(
-      binary64_series("sum_row", first, Order::storage, run, unit, &a.band));
+  const std::vector<ExactSum> storage = checkpoint_sums(first, Order::storage);
+  a.series.push_back(binary64_series("sum_row", first, Order::storage, run,
+                                     unit, storage, &a.band));
   a.series.push_back(binary64_series(
-      "sum_row_reverse", first, Order::records_reversed, run, unit, nullptr));
-  a.series.push_back(binary64_series(
-      "sum_col_reverse", first, Order::positions_reversed, run, unit, nullptr));
-  a.series.push_back(split_series(first, run, unit));
+      "sum_row_reverse", first, Order::records_reversed, run, unit,
+      checkpoint_sums(first, Order::records_reversed), nullptr));
+  // Each record reversed: after every 120 values, the same records as in
+  // storage order.
+  a.series.push_back(binary64_series("sum_col_reverse", first,
+                                     Order::positions_reversed, run, unit,
+                                     storage, nullptr));
+  a.series.push_back(split_series(first, run, unit, storage));
   a.series.push_back(
-      binary128_series("sum_row_16", first, Order::by_position, unit));
+      binary128_series("sum_row_16", first, Order::by_position, unit,
+                       checkpoint_sums(first, Order::by_position)));
   a.series.push_back(
-      binary128_series("sum_col_16", first, Order::storage, unit));
+      binary128_series("sum_col_16", first, Order::storage, unit, storage));
   return a;
 }
 

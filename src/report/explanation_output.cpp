@@ -331,16 +331,15 @@ void add_result(Lines &out, const ResultAnalysis &r) {
   if (r.flush_terms > 0)
     priori += " + " + count_text(static_cast<std::size_t>(r.flush_terms)) +
               " * 2^-1022 (flush-to-zero changed this result)";
-  out.add_paragraph("bound  a priori:     |error| <= " + priori + ", u = " + u,
-                    kColumns, 2);
+  out.add_paragraph("a priori:     |error| <= " + priori + ", u = " + u,
+                    kColumns, 9, "  bound  ");
   std::string posteriori =
       bound_text(*r.a_posteriori) + " = " + u + " * sum|partial sums| (" +
       count_text(static_cast<std::size_t>(r.additions)) + " additions)";
   if (r.flush_events > 0)
     posteriori += " + " + count_text(static_cast<std::size_t>(r.flush_events)) +
                   " * 2^-1022 (numbers flushed to zero)";
-  out.add_paragraph("       a posteriori: |error| <= " + posteriori, kColumns,
-                    2);
+  out.add_paragraph("a posteriori: |error| <= " + posteriori, kColumns, 9);
 }
 
 std::string condition_text(const RunAnalysis &a) {

@@ -27,9 +27,12 @@ struct Lines {
       add(std::string(indent, ' ') + number.substr(at, width));
   }
   // A paragraph, its words wrapped into lines of at most `columns`, each
-  // after `indent` blanks.
+  // after `indent` blanks; the first one after `label` instead when it is
+  // given (of `indent` characters: a hanging label).
   void add_paragraph(const std::string &words, std::size_t columns = 80,
-                     std::size_t indent = 0) {
+                     std::size_t indent = 0, std::string_view label = {}) {
+    std::string lead =
+        label.empty() ? std::string(indent, ' ') : std::string(label);
     std::string line;
     std::size_t at = 0;
     while (at < words.size()) {
@@ -38,14 +41,15 @@ struct Lines {
         next = words.size();
       const std::string word = words.substr(at, next - at);
       if (!line.empty() && indent + line.size() + 1 + word.size() > columns) {
-        add(std::string(indent, ' ') + line);
+        add(lead + line);
+        lead = std::string(indent, ' ');
         line.clear();
       }
       line += (line.empty() ? "" : " ") + word;
       at = next + 1;
     }
     if (!line.empty())
-      add(std::string(indent, ' ') + line);
+      add(lead + line);
   }
 };
 
