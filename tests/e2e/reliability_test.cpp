@@ -1099,11 +1099,19 @@ TEST_F(Reliability, ControlCEndsARunWaitingToOpenItsPlot) {
   const ProgramResult r = running.finish();
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(slurp(output), console);
+  // The refusal of the plot and control-C may both come before the end:
+  // the refusal's message then precedes control-C's.
+  const std::string refused = "sshsum: cannot write the plot to " +
+                              plot.string() + ": Broken pipe";
+  std::string err = r.err;
+  if (err.starts_with(refused))
+    err.erase(0, err.find('\n') + 1);
   if (r.exit_status == 130) {
-    EXPECT_EQ(first_line_without_end(r.err),
+    EXPECT_EQ(first_line_without_end(err),
               "forrtl: error (200): program aborting due to control-C event");
   } else {
     EXPECT_EQ(r.exit_status, 38);
+    EXPECT_EQ(first_line_without_end(r.err), refused);
   }
 }
 
