@@ -41,14 +41,6 @@ struct Binary64Conversion {
 Binary64Conversion text_to_binary64(const char *text, std::size_t length,
                                     X87Setting setting) noexcept;
 
-// The same conversion, also telling which path produced the value.
-struct TracedConversion {
-  Binary64Conversion result;
-  ConversionPath path;
-};
-TracedConversion text_to_binary64_traced(const char *text, std::size_t length,
-                                         X87Setting setting) noexcept;
-
 // The digits of a short plain token, [sign] digits [. digits] with at most
 // 15 digits, not all zeros: M, all its digits as one integer (leading zeros
 // add nothing), the count of digits after the point, and the sign.
