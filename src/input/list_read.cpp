@@ -11,9 +11,9 @@
 #include "input/list_read.hpp"
 
 #include "input/decimal/digit_bytes.hpp"
+#include "input/decimal/short_token.hpp"
 #include "input/decimal/text_to_binary64.hpp"
 #include "input/number_token.hpp"
-#include "input/short_token.hpp"
 
 #include <bit>
 #include <cstddef>

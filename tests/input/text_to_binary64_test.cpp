@@ -3,7 +3,7 @@
 #include "input/decimal/conversion_path.hpp"
 #include "input/decimal/decimal_token.hpp"
 #include "input/decimal/text_to_binary64.hpp"
-#include "input/short_token.hpp"
+#include "input/decimal/short_token.hpp"
 #include "platform/processor_features.hpp"
 #if SSHSUM_X86
 #include "input/x87_precision_guard.hpp"

@@ -7,7 +7,7 @@
 //     takes the path (choose_conversion_path), the path gives the magnitude.
 //   - short_token_to_binary64: the digits record of a short plain token,
 //     which the reader's window lane collects while it finds the token
-//     (input/short_token.hpp); the same value as text_to_binary64 gives
+//     (short_token.hpp); the same value as text_to_binary64 gives
 //     for the token's text.
 
 #include "input/decimal/conversion_path.hpp"
