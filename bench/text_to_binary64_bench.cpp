@@ -8,8 +8,8 @@
 // emulation, on the operations of the Dataset set (ShortPath*).
 #include "input/decimal/conversion_path.hpp"
 #include "input/decimal/decimal_token.hpp"
+#include "input/decimal/scale_by_power_of_ten.hpp"
 #include "input/decimal/short_path.hpp"
-#include "input/decimal/short_path_emulated.hpp"
 #include "input/decimal/text_to_binary64.hpp"
 
 #include <benchmark/benchmark.h>
@@ -146,7 +146,7 @@ void BM_ShortPathX87(benchmark::State &state) {
   const X87Setting setting = nearest(state.range(0));
   for (auto _ : state)
     for (const ShortOperation &op : ops)
-      benchmark::DoNotOptimize(scale_in_x87(op.operand, op.t, setting));
+      benchmark::DoNotOptimize(x87_operation(op.operand, op.t, setting));
   state.SetItemsProcessed(state.iterations() * ops.size());
 }
 BENCHMARK(BM_ShortPathX87)->Arg(53)->Arg(64)->ArgName("bits");

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# A whole run of sshsum against the floor of any such run: a process that
-# reads Dat/ssh.dat and writes the 666 bytes of a report to standard output
-# and to Dat/ssh.rez (bench/floor_run.c). Both run in one scratch copy of
-# examples/, alternating, with the scripted choice ("ssh.dat" on standard
-# input) and standard output on /dev/null; prints the median wall and
-# processor times and their ratios (bench/alternate_runs.c). sshsum is a
+# A whole run of sshsum against the conversion floor of any such run: a
+# process that reads Dat/ssh.dat twice, converts every token of both
+# readings (fast_float::from_chars) and writes the 666 bytes of a report to
+# standard output and to Dat/ssh.rez, one write each (bench/floor_run.cpp).
+# Both run in one scratch copy of examples/, alternating, with the scripted
+# choice ("ssh.dat" on standard input) and standard output on /dev/null;
+# prints the median wall and processor times and their ratios
+# (bench/alternate_runs.c). sshsum is a
 # Release build in BUILD_DIR. Two floors, one after the other: the first
 # replaces its report with O_TRUNC, the second writes a new file beside it
 # and renames it into place, as sshsum does.
@@ -21,9 +23,10 @@ cmake --build "$build" -j2 --target sshsum >/dev/null
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/sshsum-whole-run.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 cc=${CC:-cc}
-"$cc" -O2 -o "$scratch/floor_run" "$root/bench/floor_run.c"
-"$cc" -O2 -DREPLACE_BY_RENAME -o "$scratch/floor_run_rename" \
-  "$root/bench/floor_run.c"
+cxx=${CXX:-c++}
+"$cxx" -std=c++17 -O2 -o "$scratch/floor_run" "$root/bench/floor_run.cpp"
+"$cxx" -std=c++17 -O2 -DREPLACE_BY_RENAME -o "$scratch/floor_run_rename" \
+  "$root/bench/floor_run.cpp"
 "$cc" -O2 -o "$scratch/alternate_runs" "$root/bench/alternate_runs.c"
 mkdir "$scratch/run"
 cp -R "$root/examples/." "$scratch/run/"

@@ -6,15 +6,10 @@
 // equals the value of the same text with "E0" appended. On x86, a token that
 // takes the short path also has its x87 operation checked against the
 // integer emulation and against the conversion's own way to it (a binary64
-// operation where that gives the same bits) under every precision and
-// rounding setting. Wherever the printed shape's scanner takes the bytes
-// (read in place, so that a read past them is caught), it gives the general
-// scan's record.
+// operation where that gives the same bits) under both settings.
 #include "input/decimal/conversion_path.hpp"
 #include "input/decimal/decimal_token.hpp"
-#include "input/decimal/printed_shape.hpp"
 #include "input/decimal/short_path.hpp"
-#include "input/decimal/short_path_emulated.hpp"
 #include "input/decimal/text_to_binary64.hpp"
 
 #include <bit>
@@ -79,7 +74,7 @@ void check(const std::string &text, sshsum::X87Setting setting) {
 }
 
 // The short path's operation of the token, if it takes that path, in the
-// x87 unit and in the emulation under every setting.
+// x87 unit and in the emulation under both settings.
 void check_emulation(const std::string &text) {
 #if SSHSUM_HAVE_X87
   using namespace sshsum;
@@ -91,28 +86,23 @@ void check_emulation(const std::string &text) {
   ShortOperation op;
   if (choice.path == ConversionPath::short_few_digits)
     op = few_digits_operation(token.lead, static_cast<int>(token.digits), t);
-  else if (choice.path == ConversionPath::short_exact_long)
+  else if (choice.path == ConversionPath::short_many_digits)
     op = exact_long_operation(kept_digits_value(token), t);
   else
     return;
-  for (const X87Precision precision :
-       {X87Precision::bits24, X87Precision::bits53, X87Precision::bits64})
-    for (const X87Rounding rounding :
-         {X87Rounding::nearest_even, X87Rounding::down, X87Rounding::up,
-          X87Rounding::toward_zero}) {
-      const X87Setting setting{precision, rounding};
-      const auto x87 =
-          std::bit_cast<std::uint64_t>(scale_in_x87(op.operand, op.t, setting));
-      if (x87 != std::bit_cast<std::uint64_t>(
-                     scale_by_power_of_ten_emulated(op.operand, op.t, setting)))
-        std::abort();
-      // The conversion's own way to the same result (for the 64-bit
-      // setting's divisions: the checked binary64 quotient). At t = 0 the
-      // conversion makes no operation: the operand is the value.
-      if (op.t != 0 && x87 != std::bit_cast<std::uint64_t>(
-                                  scale_by_power_of_ten(op, setting)))
-        std::abort();
-    }
+  for (const X87Setting setting : {kX87Nearest53, kX87Nearest64}) {
+    const auto x87 =
+        std::bit_cast<std::uint64_t>(x87_operation(op.operand, op.t, setting));
+    if (x87 != std::bit_cast<std::uint64_t>(
+                   scale_by_power_of_ten_emulated(op.operand, op.t, setting)))
+      std::abort();
+    // The conversion's own way to the same result (for the 64-bit
+    // setting's divisions: the checked binary64 quotient). At t = 0 the
+    // conversion makes no operation: the operand is the value.
+    if (op.t != 0 &&
+        x87 != std::bit_cast<std::uint64_t>(scale_by_power_of_ten(op, setting)))
+      std::abort();
+  }
 #else
   (void)text;
 #endif
@@ -129,10 +119,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
        {sshsum::kX87Nearest53, sshsum::kX87Nearest64})
     check(text, setting);
   check_emulation(text);
-  const auto *bytes = reinterpret_cast<const char *>(data);
-  sshsum::DecimalToken printed;
-  if (sshsum::printed_shape_token(bytes, size, printed) &&
-      !(printed == sshsum::scan_decimal_token(bytes, size)))
-    std::abort();
   return 0;
 }

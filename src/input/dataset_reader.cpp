@@ -8,11 +8,9 @@ int read_dataset_from(ByteSource source, DatasetArray &array,
                       X87Setting setting, std::size_t block,
                       const TokenObserver *observer) {
   RecordInput in(source, block);
-  const TokenScan scan = observer == nullptr ? TokenScan::window_lane_first
-                                             : TokenScan::general_only;
   for (int j = 1; j <= kRecordCount; ++j) {
-    if (const int error =
-            read_column(in, array.column(j), setting, scan, observer))
+    if (const int error = read_column(in, array.column(j), setting,
+                                      TokenScan::window_lane_first, observer))
       return error;
   }
   return 0;

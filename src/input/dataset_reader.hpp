@@ -19,8 +19,7 @@ namespace sshsum {
 // the setting it has made: kX87Nearest53 for the first reading,
 // kX87Nearest64 for the second). `block` is the first size of the
 // read-ahead buffer. An observer, when given, is told of every number
-// stored and its token (see read_column); the reading then takes the
-// general scan for every token.
+// stored and its token (see read_column).
 int read_dataset_from(ByteSource source, DatasetArray &array,
                       X87Setting setting, std::size_t block = kReadAheadBlock,
                       const TokenObserver *observer = nullptr);

@@ -11,13 +11,13 @@
 #include "input/list_read.hpp"
 
 #include "input/decimal/digit_bytes.hpp"
+#include "input/decimal/short_token.hpp"
 #include "input/decimal/text_to_binary64.hpp"
 #include "input/number_token.hpp"
-#include "input/short_token.hpp"
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
-#include <type_traits>
 
 namespace sshsum {
 namespace {
@@ -112,14 +112,15 @@ int skip_quoted_item(RecordInput &in, int quote) {
 // is a token's first), stored into column[0], column[1], ... while each is
 // ended by a blank or by the record's line feed and the next one starts
 // right after that blank, at most `room` of them, each converted by
-// `convert` (ShortTokenDigits -> double). Returns how many were stored: 0
-// when the token at the position is no short plain token, and the position
-// has not moved; else the position is on the byte that ended the last one.
-// Each token would leave the state of the read as the last one leaves it;
-// the caller sets it once.
-template <class Convert>
+// `convert` (ShortTokenDigits -> double) and shown to `seen` (its element's
+// index from `column`, its text and length). Returns how many were stored:
+// 0 when the token at the position is no short plain token, and the
+// position has not moved; else the position is on the byte that ended the
+// last one. Each token would leave the state of the read as the last one
+// leaves it; the caller sets it once.
+template <class Convert, class Seen>
 int read_window_run(RecordInput &in, double *column, int room,
-                    const Convert &convert) {
+                    const Convert &convert, const Seen &seen) {
   // A window's 64 bytes, and the 16 bytes a token is read from, which
   // start within the window, lie within the buffered bytes and the slack:
   // a window starts at a buffered byte or at the sentinel.
@@ -136,7 +137,9 @@ int read_window_run(RecordInput &in, double *column, int room,
       ShortTokenDigits digits;
       if (!short_token_digits(window + from, at - from, digits))
         goto done;
-      column[stored++] = convert(digits);
+      column[stored] = convert(digits);
+      seen(stored, window + from, at - from);
+      ++stored;
       last_end = start + at;
       if (stored == room)
         goto done;
@@ -152,25 +155,29 @@ done:
   return stored;
 }
 
-// The same under `setting`. The run's two settings are constants of their
-// own loop, so that the conversion's choice of how to divide is made once
-// for a run of tokens, not once for each (bench/reader_bench.cpp shows it:
-// about 4 % of the reading).
+// The same under `setting`, a constant of its own loop for each of the
+// run's two settings, told to `observer` when there is one.
+template <X87Setting kSetting>
 int read_window_run(RecordInput &in, double *column, int room,
-                    X87Setting setting) {
-  const auto under = [&](auto constant) {
-    return read_window_run(in, column, room, [](const ShortTokenDigits &d) {
-      return short_token_to_binary64(d, decltype(constant)::value);
-    });
+                    const TokenObserver *observer) {
+  const auto convert = [](const ShortTokenDigits &d) {
+    return short_token_to_binary64(d, kSetting);
   };
+  if (observer == nullptr)
+    return read_window_run(in, column, room, convert,
+                           [](int, const char *, unsigned) {});
+  return read_window_run(
+      in, column, room, convert,
+      [column, observer](int k, const char *text, unsigned length) {
+        observer->seen(observer->context, column + k, 1, text, length);
+      });
+}
+
+int read_window_run(RecordInput &in, double *column, int room,
+                    X87Setting setting, const TokenObserver *observer) {
   if (setting == kX87Nearest53)
-    return under(std::integral_constant<X87Setting, kX87Nearest53>{});
-  if (setting == kX87Nearest64)
-    return under(std::integral_constant<X87Setting, kX87Nearest64>{});
-  return read_window_run(in, column, room,
-                         [setting](const ShortTokenDigits &d) {
-                           return short_token_to_binary64(d, setting);
-                         });
+    return read_window_run<kX87Nearest53>(in, column, room, observer);
+  return read_window_run<kX87Nearest64>(in, column, room, observer);
 }
 
 int scan_from(RecordInput &in, ListReadState &state, ListItem &item,
@@ -390,8 +397,8 @@ int read_column(RecordInput &in, double *column, X87Setting setting,
       return error;
     // The common case, short plain numbers after blanks, in the window lane.
     if (scan == TokenScan::window_lane_first) {
-      if (const int stored =
-              read_window_run(in, column + k, kValuesPerRecord - k, setting);
+      if (const int stored = read_window_run(
+              in, column + k, kValuesPerRecord - k, setting, observer);
           stored > 0) {
         k += stored - 1;
         if (stored > 1) { // the state as the last element leaves it

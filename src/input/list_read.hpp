@@ -37,8 +37,10 @@ struct ListReadState {
   bool last_nonblank_comma = false;
 };
 
-// Scans the next item of the read (skipping blanks and record ends first).
-// Returns 0 or the error number that ends the read.
+// Scans the next item of a read (skipping blanks and record ends first):
+// a number, a null value or a slash, with its repeat count. Returns 0 or
+// the error number that ends the read. A reader of a stream of values of
+// any length (the text fields of sshsum-mpi) calls it item by item.
 int scan_item(RecordInput &in, ListReadState &state, ListItem &item);
 
 // Told of every number a read stores, with the token as written in the
@@ -54,7 +56,7 @@ struct TokenObserver {
 // The scanners a read takes a token to: the window lane for short plain
 // tokens, the general scan for every other one (the program); or the
 // general scan for every token (the tests and fuzzers, which compare the
-// two routes).
+// two routes on the same bytes).
 enum class TokenScan { window_lane_first, general_only };
 
 // One list-directed read into `column` (120 elements): starts at the next
@@ -62,8 +64,7 @@ enum class TokenScan { window_lane_first, general_only };
 // those after a slash unchanged; numbers are converted under the x87
 // setting `setting`. Returns 0, or the error number, with the elements
 // stored before the error kept. An observer, when given, is told of every
-// number the general scan stores; a read that passes one takes
-// TokenScan::general_only, so that every number is reported.
+// number the read stores, by whichever scanner took its token.
 int read_column(RecordInput &in, double *column, X87Setting setting,
                 TokenScan scan = TokenScan::window_lane_first,
                 const TokenObserver *observer = nullptr);

@@ -19,8 +19,8 @@ inline constexpr std::uint32_t kExactGap = 60;
 } // namespace binary128_add_detail
 
 // Every case that the fast path below leaves: the special operands in
-// binary128_add's order, then the finite sum rounded. Out of line, so that
-// the fast path inlined into a loop keeps its registers.
+// binary128_add's order, then the finite sum rounded. Out of line: the
+// fast path below stays small.
 [[gnu::noinline]] Binary128 binary128_add_binary64_general(Binary128 acc,
                                                            std::uint64_t bits);
 

@@ -10,7 +10,7 @@
 // The order of the run:
 //   prepare_floating_point_environment()   before anything else runs
 //   start_analysis_modes()                 before the data file is chosen
-//   set_x87_precision(kX87Precision64)    before the second reading
+//   set_x87_precision(0x0300)             before the second reading
 
 #include <cstdint>
 

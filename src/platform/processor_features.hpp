@@ -10,7 +10,8 @@
 //                     its control word; 0 elsewhere (64-bit ARM), where the
 //                     x87 operations are emulated in integer arithmetic. A
 //                     build may set it to 0 on x86 as well, to run the
-//                     emulation there.
+//                     emulation there (-DSSHSUM_EMULATE_X87=ON, which also
+//                     builds input/decimal/emulated rather than x86).
 //   SSHSUM_HAVE_SSE2  1 where the SSE2 vector instructions and the MXCSR
 //                     register are there (every x86 build: -msse2);
 //                     0 elsewhere, where portable code stands in.

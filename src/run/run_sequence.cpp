@@ -1,6 +1,7 @@
 #include "run/run_sequence.hpp"
 
-#include "input/file_chooser.hpp"
+#include "chooser/file_chooser.hpp"
+#include "input/decimal/x87_setting.hpp"
 #include "io/console_events.hpp"
 #include "io/run_ending.hpp"
 #include "io/units.hpp"
@@ -43,7 +44,7 @@ constinit RunState run;
 // ssh is never looked at after the binary128 sums, so ssh_ext takes its
 // place, cleared first: the values a second reading leaves unset (after a
 // slash, or null values) are +0.0, as in a matrix of its own.
-DatasetArray &clear_for_ssh_ext(DatasetArray &ssh) {
+DatasetArray &reuse_as_ssh_ext(DatasetArray &ssh) {
   std::memset(ssh.data(), 0, sizeof ssh.values);
   return ssh;
 }
@@ -139,11 +140,11 @@ int run_program(const RunOptions &options) {
   r.sum_row_16 = sums128.position_major;
   r.sum_col_16 = sums128.storage_order;
   // 11. The x87 unit to a 64-bit significand.
-  set_x87_precision(kX87Precision64);
+  set_x87_precision(x87_control_bits(kX87Nearest64));
   // 12. "ssh.dat" of the current directory, read again into ssh_ext.
   if (explained)
     keep_first_reading(*explained, run.ssh, run.ssh);
-  DatasetArray &ssh_ext = clear_for_ssh_ext(run.ssh);
+  DatasetArray &ssh_ext = reuse_as_ssh_ext(run.ssh);
   read_data_file(kDataFile, std::strlen(kDataFile), "old", kX87Nearest64,
                  ssh_ext, explained ? &explained->observer : nullptr);
   // 13. sum_row_10, then sum_col_10.

@@ -1101,8 +1101,8 @@ TEST_F(Reliability, ControlCEndsARunWaitingToOpenItsPlot) {
   EXPECT_EQ(slurp(output), console);
   // The refusal of the plot and control-C may both come before the end:
   // the refusal's message then precedes control-C's.
-  const std::string refused = "sshsum: cannot write the plot to " +
-                              plot.string() + ": Broken pipe";
+  const std::string refused =
+      "sshsum: cannot write the plot to " + plot.string() + ": Broken pipe";
   std::string err = r.err;
   if (err.starts_with(refused))
     err.erase(0, err.find('\n') + 1);

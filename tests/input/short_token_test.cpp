@@ -4,7 +4,7 @@
 // the short plain shape.
 
 #include "input/decimal/decimal_token.hpp"
-#include "input/short_token.hpp"
+#include "input/decimal/short_token.hpp"
 
 #include <gtest/gtest.h>
 

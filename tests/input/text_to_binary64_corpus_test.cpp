@@ -5,6 +5,8 @@
 //   long_path_tokens.txt: every token within one unit in the last place of
 //     glibc strtod's correctly rounded value.
 #include "input/corpus_tables.hpp"
+#include "input/decimal/conversion_path.hpp"
+#include "input/decimal/decimal_token.hpp"
 #include "input/decimal/text_to_binary64.hpp"
 #include "platform/processor_features.hpp"
 #if SSHSUM_X86
@@ -40,7 +42,7 @@ const char *path_name(ConversionPath p) {
     return "integer";
   case ConversionPath::short_few_digits:
     return "short1";
-  case ConversionPath::short_exact_long:
+  case ConversionPath::short_many_digits:
     return "short2";
   case ConversionPath::long_path:
     return "long";
@@ -49,12 +51,25 @@ const char *path_name(ConversionPath p) {
   }
 }
 
+// The conversion of a token, and the path its own stages 1 and 2 choose
+// for it (a word such as INF counts as special).
+struct Traced {
+  Binary64Conversion result;
+  ConversionPath path;
+};
+Traced traced_conversion(const std::string &token, X87Setting setting) {
+  const DecimalToken scanned = scan_decimal_token(token.data(), token.size());
+  return {text_to_binary64(token.data(), token.size(), setting),
+          scanned.form == TokenForm::number
+              ? choose_conversion_path(scanned).path
+              : ConversionPath::too_large};
+}
+
 // Runs every row under one precision setting; returns the mismatches.
 int check_table(const std::vector<Row> &rows, X87Setting setting) {
   int failures = 0;
   for (const Row &r : rows) {
-    const TracedConversion c =
-        text_to_binary64_traced(r.token.data(), r.token.size(), setting);
+    const Traced c = traced_conversion(r.token, setting);
     const std::uint64_t expected =
         setting == kX87Nearest53 ? r.expected_53 : r.expected_64;
     const std::uint64_t got = std::bit_cast<std::uint64_t>(c.result.value);
@@ -162,8 +177,7 @@ TEST(InputConversionCorpus, LongPathTokensWithinOneUnit) {
   for (const X87Setting setting : {kX87Nearest53, kX87Nearest64}) {
     int failures = 0, off_by_one = 0;
     for (const std::string &token : tokens) {
-      const TracedConversion c =
-          text_to_binary64_traced(token.data(), token.size(), setting);
+      const Traced c = traced_conversion(token, setting);
       // All corpus tokens are positive, so the bit patterns are ordered
       // like the values, and one step past the largest finite value is
       // infinity, one step below the smallest subnormal is +0.

@@ -1,9 +1,9 @@
 // Decimal input conversion: the stated examples, the syntax, and the path
 // choice. Corpus-wide checks are in text_to_binary64_corpus_test.cpp.
+#include "input/decimal/conversion_path.hpp"
 #include "input/decimal/decimal_token.hpp"
-#include "input/decimal/printed_shape.hpp"
 #include "input/decimal/text_to_binary64.hpp"
-#include "input/short_token.hpp"
+#include "input/decimal/short_token.hpp"
 #include "platform/processor_features.hpp"
 #if SSHSUM_X86
 #include "input/x87_precision_guard.hpp"
@@ -27,9 +27,14 @@
 namespace sshsum {
 namespace {
 
-TracedConversion convert(const std::string &text,
-                         X87Setting setting = kX87Nearest53) {
-  return text_to_binary64_traced(text.data(), text.size(), setting);
+Binary64Conversion convert(const std::string &text, X87Setting setting) {
+  return text_to_binary64(text.data(), text.size(), setting);
+}
+
+// The path the conversion takes for a number token: its own stages 1 and 2.
+ConversionPath path_of(const std::string &text) {
+  return choose_conversion_path(scan_decimal_token(text.data(), text.size()))
+      .path;
 }
 
 struct Example {
@@ -156,23 +161,6 @@ TEST(InputConversionExamples, ShortPathRoundsTwiceUnder64Bits) {
       kX87Nearest64);
 }
 
-TEST(InputConversionExamples, ShortPathFollowsTheGivenSetting) {
-  // Beyond the two settings of a run: under the 24-bit precision control
-  // the one x87 operation rounds to 24 bits, so "0.1" (1 / 10) comes out as
-  // the binary32 value 0.1f. 1/10 = 0x3FB9999999999999.99..., so with 53
-  // bits it truncates to ...9999 toward zero and toward -infinity and goes
-  // to ...999A toward +infinity; the direction acts on the magnitude, the
-  // sign is applied after it ("-0.1" toward -infinity is -...9999).
-  expect_examples({{"0.1", std::bit_cast<std::uint64_t>(double(0.1f)), 0}},
-                  {X87Precision::bits24, X87Rounding::nearest_even});
-  expect_examples({{"0.1", 0x3FB9999999999999, 0}},
-                  {X87Precision::bits53, X87Rounding::toward_zero});
-  expect_examples({{"0.1", 0x3FB999999999999A, 0}},
-                  {X87Precision::bits53, X87Rounding::up});
-  expect_examples({{"-0.1", 0xBFB9999999999999, 0}},
-                  {X87Precision::bits53, X87Rounding::down});
-}
-
 #if SSHSUM_X86
 TEST(InputConversionExamples, ThreadControlWordChangesNothing) {
   // The thread's own control word holds the other precision and truncates;
@@ -209,35 +197,35 @@ TEST(InputConversionExamples, PlainTokensAgreeWithTheGeneralStages) {
       const auto point = static_cast<std::size_t>(rng() % (text.size() + 1));
       if (point >= (text[0] == '-' ? 1u : 0u))
         text.insert(point, ".");
-      const TracedConversion fast = convert(text, setting);
-      const TracedConversion general = convert(text + "E0", setting);
-      ASSERT_EQ(bits_of(fast.result.value), bits_of(general.result.value))
-          << text;
-      ASSERT_EQ(fast.path, general.path) << text;
+      const Binary64Conversion fast = convert(text, setting);
+      const Binary64Conversion general = convert(text + "E0", setting);
+      ASSERT_EQ(bits_of(fast.value), bits_of(general.value)) << text;
+      const ConversionPath path = path_of(text);
+      ASSERT_EQ(path, path_of(text + "E0")) << text;
       std::array<char, 32> padded{}; // the 16 bytes the lane reads
       std::memcpy(padded.data(), text.data(), text.size());
       ShortTokenDigits short_digits;
       if (short_token_digits(padded.data(), static_cast<unsigned>(text.size()),
                              short_digits)) {
         ASSERT_EQ(bits_of(short_token_to_binary64(short_digits, setting)),
-                  bits_of(fast.result.value))
+                  bits_of(fast.value))
             << text;
       }
       // Oracles: strtod rounds once; strtold rounds to a 64-bit
       // significand and the store to binary64 rounds again (where long
       // double is the x87 format; elsewhere the corpus columns stand in).
-      if (fast.path == ConversionPath::long_path) { // one unit at most
-        const auto a = static_cast<std::int64_t>(bits_of(fast.result.value));
+      if (path == ConversionPath::long_path) { // one unit at most
+        const auto a = static_cast<std::int64_t>(bits_of(fast.value));
         const auto b = static_cast<std::int64_t>(
             bits_of(std::strtod(text.c_str(), nullptr)));
         ASSERT_LE(a > b ? a - b : b - a, 1) << text;
       } else if (setting == kX87Nearest53) {
-        ASSERT_EQ(bits_of(fast.result.value),
+        ASSERT_EQ(bits_of(fast.value),
                   bits_of(std::strtod(text.c_str(), nullptr)))
             << text;
       } else if (std::numeric_limits<long double>::digits == 64) {
         ASSERT_EQ(
-            bits_of(fast.result.value),
+            bits_of(fast.value),
             bits_of(static_cast<double>(std::strtold(text.c_str(), nullptr))))
             << text;
       }
@@ -336,49 +324,6 @@ TEST(InputConversionSyntax, ExponentsOfEveryWidth) {
   }
 }
 
-TEST(InputConversionSyntax, PrintedShapeScansAsTheGeneralScanDoes) {
-  // Tokens of the shape that printed numbers take, "[sign]d.ddd" with an
-  // exponent, and tokens near it (a first digit 0, 6 to 28 digits after
-  // the point, 1 to 4 exponent digits, one byte in eight tokens replaced):
-  // wherever the word-wise scanner takes a token, it gives the general
-  // scan's token, and it takes every token of its shape (first digit 1 to
-  // 9, 8 to 26 digits after the point, 1 to 3 exponent digits).
-  const char *const signs[] = {"", "-", "+"};
-  std::mt19937_64 rng(11);
-  int taken = 0;
-  for (int i = 0; i < 200000; ++i) {
-    std::string text = signs[rng() % 3];
-    const char first = static_cast<char>('0' + rng() % 10);
-    text += first;
-    text += '.';
-    const auto after_point = static_cast<int>(6 + rng() % 23);
-    for (int k = 0; k < after_point; ++k)
-      text += static_cast<char>('0' + rng() % 10);
-    text += "eEdDqQ"[rng() % 6];
-    text += signs[rng() % 3];
-    const auto exponent_digits = static_cast<int>(1 + rng() % 4);
-    for (int k = 0; k < exponent_digits; ++k)
-      text += static_cast<char>('0' + rng() % 10);
-    const bool replaced = rng() % 8 == 0;
-    if (replaced)
-      text[rng() % text.size()] = "x./:+-e 0"[rng() % 9];
-
-    DecimalToken printed;
-    const bool took = printed_shape_token(text.data(), text.size(), printed);
-    if (took) {
-      ++taken;
-      ASSERT_TRUE(printed == scan_decimal_token(text.data(), text.size()))
-          << text;
-    }
-    if (!replaced) {
-      ASSERT_EQ(took, first != '0' && after_point >= 8 && after_point <= 26 &&
-                          exponent_digits <= 3)
-          << text;
-    }
-  }
-  EXPECT_GT(taken, 50000);
-}
-
 TEST(InputConversionPaths, ChoosesThePathByDigitsAndExponent) {
   struct Case {
     const char *text;
@@ -397,26 +342,24 @@ TEST(InputConversionPaths, ChoosesThePathByDigitsAndExponent) {
       {"123456789012345e23", ConversionPath::long_path},       // t + D = 38
       // D = 16: h <= 900719924 or M even.
       {"9007199249999999e-3", ConversionPath::short_few_digits},
-      {"9007199250000001e-3", ConversionPath::short_exact_long}, // M < 2^53
+      {"9007199250000001e-3", ConversionPath::short_many_digits}, // M < 2^53
       {"9007199254740993e-3", ConversionPath::long_path},
       {"9007199250000002e-3", ConversionPath::short_few_digits},
       // Second kind: M exact in binary64, |t| <= 22.
-      {"0.12345000000000000", ConversionPath::short_exact_long},
-      {"1000000000000000000000", ConversionPath::short_exact_long}, // t = 0
+      {"0.12345000000000000", ConversionPath::short_many_digits},
+      {"1000000000000000000000", ConversionPath::short_many_digits}, // t = 0
       {"1234500000000000000000", ConversionPath::long_path}, // 12345 * 5^17
       {"0.12345000000000001", ConversionPath::long_path},
-      {"0.12345000000000000e-5", ConversionPath::short_exact_long}, // t = -22
-      {"0.12345000000000000e-10", ConversionPath::long_path},       // t = -27
+      {"0.12345000000000000e-5", ConversionPath::short_many_digits}, // t = -22
+      {"0.12345000000000000e-10", ConversionPath::long_path},        // t = -27
       {"0", ConversionPath::zero},
       {"-0.00000000", ConversionPath::zero}, // no nonzero digit, plain
       {"1e-324", ConversionPath::long_path}, // E = -323: rounds to zero
       {"1e-325", ConversionPath::zero},
       {"1e309", ConversionPath::too_large},
-      {"nan", ConversionPath::word},
-      {"1..", ConversionPath::malformed},
   };
   for (const Case &c : cases)
-    EXPECT_EQ(static_cast<int>(convert(c.text).path), static_cast<int>(c.path))
+    EXPECT_EQ(static_cast<int>(path_of(c.text)), static_cast<int>(c.path))
         << c.text;
 }
 
@@ -427,10 +370,10 @@ TEST(InputConversionPaths, DroppedDigitsStayOutOfTheShortPath) {
   // 0x4590000000000006; the full value lies above the midpoint and rounds
   // to 0x4590000000000007 (Python: float(1237940039285382061605519361)).
   for (const X87Setting setting : {kX87Nearest53, kX87Nearest64}) {
-    const TracedConversion r = convert("1237940039285382061605519361", setting);
-    EXPECT_EQ(static_cast<int>(r.path),
-              static_cast<int>(ConversionPath::short_exact_long));
-    EXPECT_EQ(bits_of(r.result.value), 0x4590000000000006u);
+    const std::string text = "1237940039285382061605519361";
+    EXPECT_EQ(static_cast<int>(path_of(text)),
+              static_cast<int>(ConversionPath::short_many_digits));
+    EXPECT_EQ(bits_of(convert(text, setting).value), 0x4590000000000006u);
   }
 }
 

@@ -12,14 +12,12 @@
 namespace sshsum {
 
 enum class ConversionPath : std::uint8_t {
-  zero,             // no significant digit, or a magnitude below 10^-324
-  too_large,        // a magnitude of 10^309 or more: infinity, refused
-  word,             // INF, INFINITY or NAN
-  malformed,        // not an accepted form
-  integer,          // a whole number of at most 18 digits
-  short_few_digits, // D <= 16 and M below 2^53: one x87 operation
-  short_exact_long, // more digits, M held exactly by binary64, |t| <= 22
-  long_path,        // everything else: 64-bit powers of ten, integer rounding
+  zero,              // no significant digit, or a magnitude below 10^-324
+  too_large,         // a magnitude of 10^309 or more: infinity, refused
+  integer,           // a whole number of at most 18 digits
+  short_few_digits,  // D <= 16 and M below 2^53: one x87 operation
+  short_many_digits, // more digits, M held exactly by binary64, |t| <= 22
+  long_path,         // everything else: 64-bit powers of ten, integer rounding
 };
 
 struct PathChoice {
@@ -28,8 +26,7 @@ struct PathChoice {
 };
 
 // choose_conversion_path (below), for a token of form `number`: the zero
-// and range rules, then the path choice. Defined here so that the
-// conversion inlines it.
+// and range rules, then the path choice.
 //
 // With D significant digits, t0 = written exponent - digits after the point,
 // and E = t0 + D the number of digits before the point of the value:
@@ -112,7 +109,7 @@ inline PathChoice choose_conversion_path(const DecimalToken &token) noexcept {
   // Short path with more digits: any M that binary64 holds exactly. (Both
   // conditions are worked out, so that one branch decides.)
   if ((magnitude <= 22) & exact_in_binary64(kept_digits_value(token)))
-    return {ConversionPath::short_exact_long, t};
+    return {ConversionPath::short_many_digits, t};
 
   return {ConversionPath::long_path, t};
 }

@@ -132,8 +132,7 @@ inline bool equals_word(const char *p, const char *end, const char *word) {
 } // namespace token_detail
 
 // Reads the whole token; `form` is malformed unless every byte was used.
-// `t0` is meaningful only when `huge_exponent` is false. Defined here so
-// that the conversion inlines it.
+// `t0` is meaningful only when `huge_exponent` is false.
 inline DecimalToken scan_decimal_token(const char *text,
                                        std::size_t length) noexcept {
   using namespace token_detail;

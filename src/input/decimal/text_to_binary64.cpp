@@ -1,10 +1,6 @@
 // Decimal text to binary64: the stages in order.
-//   0. The data file's usual shape, "[sign]d.ddddd", read without a loop
-//      into the digits record of a short token (usual_shape.hpp), and
-//      converted by its entry, short_token_to_binary64.
 //   1. Syntax and digit collection, one scan of the whole token
-//      (decimal_token.hpp); the printed shape "d.ddd…e±xx" read in words
-//      (printed_shape.hpp) gives the same record.
+//      (decimal_token.hpp).
 //   2. Zero and range rules, path choice; the common token is decided by
 //      its first test (conversion_path.hpp).
 //   3. The integer, short or long path (integer_path.hpp, short_path.hpp,
@@ -17,9 +13,7 @@
 #include "input/decimal/decimal_token.hpp"
 #include "input/decimal/integer_path.hpp"
 #include "input/decimal/long_path.hpp"
-#include "input/decimal/printed_shape.hpp"
 #include "input/decimal/short_path.hpp"
-#include "input/decimal/usual_shape.hpp"
 
 #include <bit>
 
@@ -30,41 +24,30 @@ namespace {
 // sign bit; only "+" clears it.
 constexpr std::uint64_t kQuietNanBits = 0x7FF8000000000000;
 
-inline TracedConversion finish(std::uint64_t magnitude_bits, bool negative,
-                               ConversionStatus status, ConversionPath path) {
+Binary64Conversion finish(std::uint64_t magnitude_bits, bool negative,
+                          ConversionStatus status) {
   const std::uint64_t bits = magnitude_bits | (negative ? kBinary64Sign : 0);
-  return {{std::bit_cast<double>(bits), status}, path};
+  return {std::bit_cast<double>(bits), status};
 }
 
-inline TracedConversion finish(double magnitude, bool negative,
-                               ConversionPath path) {
+Binary64Conversion finish(double magnitude, bool negative) {
   return finish(std::bit_cast<std::uint64_t>(magnitude), negative,
-                ConversionStatus::ok, path);
+                ConversionStatus::ok);
 }
 
-// Stage 1.
-DecimalToken scan_token(const char *text, std::size_t length) {
-  DecimalToken token;
-  if (printed_shape_token(text, length, token))
-    return token;
-  return scan_decimal_token(text, length);
-}
+} // namespace
 
-// Stages 1 to 4.
-TracedConversion convert_general(const char *text, std::size_t length,
-                                 X87Setting setting) {
-  const DecimalToken token = scan_token(text, length); // 1.
+Binary64Conversion text_to_binary64(const char *text, std::size_t length,
+                                    X87Setting setting) noexcept {
+  const DecimalToken token = scan_decimal_token(text, length); // 1.
   const bool negative = token.sign == '-';
   switch (token.form) {
   case TokenForm::malformed:
-    return finish(0, false, ConversionStatus::malformed,
-                  ConversionPath::malformed);
+    return finish(0, false, ConversionStatus::malformed);
   case TokenForm::infinity:
-    return finish(kBinary64Infinity, negative, ConversionStatus::ok,
-                  ConversionPath::word);
+    return finish(kBinary64Infinity, negative, ConversionStatus::ok);
   case TokenForm::not_a_number:
-    return finish(kQuietNanBits, token.sign != '+', ConversionStatus::ok,
-                  ConversionPath::word);
+    return finish(kQuietNanBits, token.sign != '+', ConversionStatus::ok);
   case TokenForm::number:
     break;
   }
@@ -76,52 +59,31 @@ TracedConversion convert_general(const char *text, std::size_t length,
     // No significant digit: negative only when "-" and a zero digit were
     // written ("-0" is -0, "-" is +0). A magnitude too small: the written sign.
     return finish(0, negative && (token.digits != 0 || token.digit_written),
-                  ConversionStatus::ok, choice.path);
+                  ConversionStatus::ok);
   case ConversionPath::too_large:
-    return finish(kBinary64Infinity, negative, ConversionStatus::too_large,
-                  choice.path);
+    return finish(kBinary64Infinity, negative, ConversionStatus::too_large);
   case ConversionPath::integer:
-    return finish(integer_path(token.lead), negative, choice.path);
+    return finish(integer_path(token.lead), negative);
   case ConversionPath::short_few_digits:
     return finish(
         scale_by_power_of_ten(
             few_digits_operation(token.lead, static_cast<int>(token.digits), t),
             setting),
-        negative, choice.path);
-  case ConversionPath::short_exact_long:
+        negative);
+  case ConversionPath::short_many_digits:
     return finish(
         scale_by_power_of_ten(exact_long_operation(kept_digits_value(token), t),
                               setting),
-        negative, choice.path);
+        negative);
   case ConversionPath::long_path:
   default: {
     const RoundedBinary64 r =
         long_path(kept_digits_value(token), t, token.dropped);
     return finish(r.bits, negative,
                   r.overflow ? ConversionStatus::too_large
-                             : ConversionStatus::ok,
-                  choice.path);
+                             : ConversionStatus::ok);
   }
   }
-}
-
-} // namespace
-
-TracedConversion text_to_binary64_traced(const char *text, std::size_t length,
-                                         X87Setting setting) noexcept {
-  ShortTokenDigits digits;
-  if (usual_shape_digits(text, length, digits)) // 0.
-    return {{short_token_to_binary64(digits, setting), ConversionStatus::ok},
-            ConversionPath::short_few_digits};
-  return convert_general(text, length, setting);
-}
-
-Binary64Conversion text_to_binary64(const char *text, std::size_t length,
-                                    X87Setting setting) noexcept {
-  ShortTokenDigits digits;
-  if (usual_shape_digits(text, length, digits)) // 0.
-    return {short_token_to_binary64(digits, setting), ConversionStatus::ok};
-  return convert_general(text, length, setting).result;
 }
 
 } // namespace sshsum

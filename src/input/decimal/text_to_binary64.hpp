@@ -7,7 +7,7 @@
 //     takes the path (choose_conversion_path), the path gives the magnitude.
 //   - short_token_to_binary64: the digits record of a short plain token,
 //     which the reader's window lane collects while it finds the token
-//     (input/short_token.hpp); the same value as text_to_binary64 gives
+//     (short_token.hpp); the same value as text_to_binary64 gives
 //     for the token's text.
 
 #include "input/decimal/conversion_path.hpp"
@@ -40,14 +40,6 @@ struct Binary64Conversion {
 // the calling thread's control word.
 Binary64Conversion text_to_binary64(const char *text, std::size_t length,
                                     X87Setting setting) noexcept;
-
-// The same conversion, also telling which path produced the value.
-struct TracedConversion {
-  Binary64Conversion result;
-  ConversionPath path;
-};
-TracedConversion text_to_binary64_traced(const char *text, std::size_t length,
-                                         X87Setting setting) noexcept;
 
 // The digits of a short plain token, [sign] digits [. digits] with at most
 // 15 digits, not all zeros: M, all its digits as one integer (leading zeros

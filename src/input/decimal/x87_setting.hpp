@@ -1,58 +1,29 @@
 #pragma once
 
-// The two fields of the x87 control word that decide the short path's
-// result: the precision control (the significand width the one x87
-// operation rounds to) and the rounding control (the direction of that
-// rounding and of the store to binary64). The conversion takes them as an
-// argument; the reader reads the control word in force once per dataset and
-// passes its setting down.
+// The x87 settings of a run's two readings of the data file: the precision
+// control at a 53-bit significand (the first reading) or at a 64-bit one
+// (the second), rounding to nearest, ties to even, both times. The run sets
+// the control word to a setting and passes the same setting down to the
+// conversion, which takes it as an argument and never reads the control
+// word.
 //
-// Control word bits 8-9: 00 = 24-bit significand, 01 reserved, 10 = 53-bit,
-// 11 = 64-bit. Bits 10-11: 00 = to nearest, ties to even, 01 = toward -inf,
-// 10 = toward +inf, 11 = toward zero.
+// Control word bits 8-9 (precision control): 10 = 53-bit, 11 = 64-bit
+// significand; bits 10-11 (rounding control): 00 = to nearest, ties to even.
 
 #include <cstdint>
 
 namespace sshsum {
 
-enum class X87Precision : std::uint8_t { bits24, bits53, bits64 };
+enum class X87Setting : std::uint8_t { nearest53, nearest64 };
 
-enum class X87Rounding : std::uint8_t {
-  nearest_even,
-  down,       // toward -infinity
-  up,         // toward +infinity
-  toward_zero // truncation
-};
-
-struct X87Setting {
-  X87Precision precision;
-  X87Rounding rounding;
-  // Both fields in one comparison (a setting is compared on every
-  // conversion).
-  friend constexpr bool operator==(X87Setting a, X87Setting b) {
-    return a.packed() == b.packed();
-  }
-  constexpr unsigned packed() const {
-    return static_cast<unsigned>(precision) | static_cast<unsigned>(rounding)
-                                                  << 8;
-  }
-};
-
-// The settings of a run: the first reading of the data file, and the
-// reading into the extended copy after the switch to a 64-bit significand.
-inline constexpr X87Setting kX87Nearest53{X87Precision::bits53,
-                                          X87Rounding::nearest_even};
-inline constexpr X87Setting kX87Nearest64{X87Precision::bits64,
-                                          X87Rounding::nearest_even};
+inline constexpr X87Setting kX87Nearest53 = X87Setting::nearest53;
+inline constexpr X87Setting kX87Nearest64 = X87Setting::nearest64;
 
 inline constexpr std::uint16_t kX87SettingBits = 0x0F00; // bits 8 to 11
 
 // The control word bits 8 to 11 of a setting.
 constexpr std::uint16_t x87_control_bits(X87Setting setting) noexcept {
-  constexpr std::uint16_t precision[3] = {0x0000, 0x0200, 0x0300};
-  return static_cast<std::uint16_t>(
-      precision[static_cast<int>(setting.precision)] |
-      static_cast<int>(setting.rounding) << 10);
+  return setting == kX87Nearest53 ? 0x0200 : 0x0300;
 }
 
 } // namespace sshsum

@@ -5,7 +5,7 @@
 
 #include "platform/win32/program_run.hpp"
 
-#include "input/file_chooser.hpp"
+#include "chooser/file_chooser.hpp"
 #include "platform/console_signals.hpp"
 #include "platform/error_dialogs.hpp"
 #include "platform/files.hpp"

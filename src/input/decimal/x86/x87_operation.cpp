@@ -1,14 +1,13 @@
-#include "input/decimal/x87_operation.hpp"
-
-#include "input/decimal/short_path.hpp" // kExactPowersOfTen
-#include "input/decimal/short_path_emulated.hpp"
+// The x87 operation in the x87 unit itself: fld, fmul or fdiv, fstp in one
+// block, with the control word for the setting (every exception masked)
+// loaded for the block and the thread's own word put back after it.
+#include "input/decimal/scale_by_power_of_ten.hpp"
 
 #include <cstdint>
 
 namespace sshsum {
 
-#if SSHSUM_HAVE_X87
-double scale_in_x87(double operand, int t, X87Setting setting) noexcept {
+double x87_operation(double operand, int t, X87Setting setting) noexcept {
   const double power = kExactPowersOfTen[static_cast<unsigned>(t < 0 ? -t : t)];
   std::uint16_t saved;
   __asm__ __volatile__("fnstcw %0" : "=m"(saved));
@@ -33,15 +32,6 @@ double scale_in_x87(double operand, int t, X87Setting setting) noexcept {
     SSHSUM_X87_SCALE("fdivl");
 #undef SSHSUM_X87_SCALE
   return result;
-}
-#endif
-
-double x87_operation(double operand, int t, X87Setting setting) noexcept {
-#if SSHSUM_HAVE_X87
-  return scale_in_x87(operand, t, setting);
-#else
-  return scale_by_power_of_ten_emulated(operand, t, setting);
-#endif
 }
 
 } // namespace sshsum

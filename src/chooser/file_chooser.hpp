@@ -18,8 +18,8 @@
 // terminal. Whenever the desktop's dialog cannot be shown, the text modes
 // take over.
 
-#include "input/chooser_dialog.hpp"
-#include "input/chooser_names.hpp"
+#include "chooser/chooser_dialog.hpp"
+#include "chooser/chooser_names.hpp"
 
 #include <array>
 #include <cstddef>

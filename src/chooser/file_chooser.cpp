@@ -21,9 +21,9 @@
 //      the current directory where it was, and file_name as it was unless
 //      a name was handed on.
 
-#include "input/file_chooser.hpp"
+#include "chooser/file_chooser.hpp"
 
-#include "input/chooser_dialog.hpp"
+#include "chooser/chooser_dialog.hpp"
 #include "io/environment.hpp"
 #include "io/error_report.hpp"
 #include "io/file_names.hpp"

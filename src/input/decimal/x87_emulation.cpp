@@ -1,10 +1,11 @@
-// The short path's x87 operation in integer arithmetic.
+// The x87 operation in integer arithmetic (the contract is in
+// scale_by_power_of_ten.hpp).
 //
 // The x87 unit loads both binary64 operands exactly, forms the exact product
-// or quotient, rounds it to P significant bits (P = 24, 53 or 64 by the
-// precision control) in the direction of the rounding control, and the
-// store to binary64 rounds that P-bit value to 53 bits in the same
-// direction. The steps below do the same with integers:
+// or quotient, rounds it to P significant bits (P = 53 or 64 by the
+// precision control) to nearest, ties to even, and the store to binary64
+// rounds that P-bit value to 53 bits in the same way. The steps below do
+// the same with integers:
 //
 //   1. The operand as s * 2^e, s its 53-bit significand.
 //   2. The exact value as X * 2^q, with a sticky flag for nonzero bits
@@ -34,18 +35,16 @@
 //      rounding dropped is gone (this is the double rounding).
 //   6. The binary64 pattern of the 53-bit significand and its exponent.
 //
-// Directions, on the magnitude (the operands are positive and the caller
-// applies the sign): to nearest rounds up when the round bit is set and
-// either "below" is set or the kept value is odd (ties to even); toward
-// +infinity rounds up when any dropped bit or sticky is set; toward
-// -infinity and toward zero never round up.
+// To nearest, on the magnitude (the operands are positive and the caller
+// applies the sign): a rounding goes up when the round bit is set and
+// either "below" is set or the kept value is odd (ties to even).
 //
 // Range: the operand lies in [1, 10^27) and |t| <= 22, so every result lies
 // in [10^-22, 10^49), inside [2^-74, 2^163]: far inside the normal range of
 // binary64 and of the x87 format. Neither rounding meets an exponent limit;
 // no subnormal, overflow or underflow case exists here.
 
-#include "input/decimal/short_path_emulated.hpp"
+#include "input/decimal/scale_by_power_of_ten.hpp"
 
 #include "numerics/powers_of_ten.hpp"
 #include "numerics/wide_integer.hpp"
@@ -62,29 +61,8 @@ constexpr int kChunkBits = 12; // remainder < 2^52: remainder * 2^12 < 2^64
 constexpr int kChunks = 6;
 constexpr int kDivisionShift = kChunkBits * kChunks; // 72
 
-bool rounds_up(X87Rounding rounding, bool odd, bool round_bit, bool below) {
-  switch (rounding) {
-  case X87Rounding::nearest_even:
-    return round_bit && (below || odd);
-  case X87Rounding::up:
-    return round_bit || below;
-  case X87Rounding::down:
-  case X87Rounding::toward_zero:
-    break;
-  }
-  return false;
-}
-
-int significand_bits(X87Precision precision) {
-  switch (precision) {
-  case X87Precision::bits24:
-    return 24;
-  case X87Precision::bits53:
-    break;
-  case X87Precision::bits64:
-    return 64;
-  }
-  return 53;
+bool rounds_up(bool odd, bool round_bit, bool below) {
+  return round_bit && (below || odd);
 }
 
 } // namespace
@@ -123,14 +101,14 @@ double scale_by_power_of_ten_emulated(double operand, int t,
   q -= shift;
 
   // 4. First rounding, to P bits: kept * 2^q1.
-  const int p = significand_bits(setting.precision);
+  const int p = setting == kX87Nearest53 ? 53 : 64;
   std::uint64_t kept = static_cast<std::uint64_t>(x >> (128 - p));
   int q1 = q + 128 - p;
   const UInt128 dropped = x << p;    // the bits below kept, top-aligned
   const UInt128 tail = dropped << 1; // the bits below the round bit
   const bool round_bit = (high_word(dropped) >> 63) != 0;
   const bool below = high_word(tail) != 0 || low_word(tail) != 0 || sticky;
-  if (rounds_up(setting.rounding, (kept & 1) != 0, round_bit, below)) {
+  if (rounds_up((kept & 1) != 0, round_bit, below)) {
     ++kept; // for P = 64 a carry out wraps to 0
     if (kept == 0 || (p < 64 && (kept >> p) != 0)) {
       kept = std::uint64_t{1} << (p - 1);
@@ -150,7 +128,7 @@ double scale_by_power_of_ten_emulated(double operand, int t,
     q2 = q1 + drop;
     const bool half = ((kept >> (drop - 1)) & 1) != 0;
     const bool rest = (kept & ((std::uint64_t{1} << (drop - 1)) - 1)) != 0;
-    if (rounds_up(setting.rounding, (sig & 1) != 0, half, rest)) {
+    if (rounds_up((sig & 1) != 0, half, rest)) {
       ++sig;
       if ((sig >> 53) != 0) {
         sig >>= 1;

@@ -4,7 +4,7 @@
 // names it (it ends with 29 when the folder cannot be entered), never a
 // cancel with an empty name.
 
-#include "input/file_chooser.hpp"
+#include "chooser/file_chooser.hpp"
 #include "platform/folders.hpp"
 
 #include <gtest/gtest.h>

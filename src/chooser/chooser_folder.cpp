@@ -1,8 +1,8 @@
 // Folder listing for the file chooser.
 
-#include "input/chooser_folder.hpp"
+#include "chooser/chooser_folder.hpp"
 
-#include "input/chooser_names.hpp"
+#include "chooser/chooser_names.hpp"
 #include "platform/folders.hpp"
 
 #include <algorithm>

@@ -15,7 +15,7 @@
 //   6. A full path of more than 259 bytes does not fit file_name with its
 //      NUL: the name is refused whole, never cut.
 
-#include "input/chooser_names.hpp"
+#include "chooser/chooser_names.hpp"
 
 #include "platform/folders.hpp"
 

@@ -7,7 +7,7 @@
 // output and standard error go to pipes, so a test can check that the
 // dialog wrote nothing there; its results come back through a third pipe.
 
-#include "input/file_chooser.hpp"
+#include "chooser/file_chooser.hpp"
 #include "platform/line_editor.hpp"
 #include "support/scratch_folder.hpp"
 

@@ -7,11 +7,11 @@
 //     check clears a quotient, it equals the real x87 unit's (on x86) or the
 //     integer emulation's result (elsewhere; the emulation is itself checked
 //     against the x87 unit); the division always does.
+#include "input/decimal/checked_quotient.hpp"
 #include "input/decimal/conversion_path.hpp"
 #include "input/decimal/decimal_token.hpp"
+#include "input/decimal/scale_by_power_of_ten.hpp"
 #include "input/decimal/short_path.hpp"
-#include "input/decimal/short_path_checked.hpp"
-#include "input/decimal/short_path_emulated.hpp"
 #include "input/short_operations.hpp"
 #include "numerics/powers_of_ten.hpp"
 #if SSHSUM_HAVE_X87
@@ -37,7 +37,7 @@ namespace {
 std::uint64_t oracle(double operand, unsigned places) {
 #if SSHSUM_HAVE_X87
   return bits_of(
-      scale_in_x87(operand, -static_cast<int>(places), kX87Nearest64));
+      x87_operation(operand, -static_cast<int>(places), kX87Nearest64));
 #else
   return bits_of(scale_by_power_of_ten_emulated(
       operand, -static_cast<int>(places), kX87Nearest64));
@@ -67,7 +67,7 @@ TEST(ShortPathChecked, LeavesEveryDoubleRoundingOfTheCorpus) {
     ShortOperation op{};
     if (choice.path == ConversionPath::short_few_digits)
       op = few_digits_operation(token.lead, static_cast<int>(token.digits), t);
-    else if (choice.path == ConversionPath::short_exact_long)
+    else if (choice.path == ConversionPath::short_many_digits)
       op = exact_long_operation(kept_digits_value(token), t);
     if (op.t >= 0)
       continue; // a multiplication, or not the short path

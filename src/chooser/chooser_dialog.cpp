@@ -23,11 +23,11 @@
 // the file system are shown as printable (platform/terminal.hpp) makes
 // them.
 
-#include "input/chooser_dialog.hpp"
+#include "chooser/chooser_dialog.hpp"
 
-#include "input/chooser_folder.hpp"
-#include "input/chooser_names.hpp"
-#include "input/file_chooser.hpp"
+#include "chooser/chooser_folder.hpp"
+#include "chooser/chooser_names.hpp"
+#include "chooser/file_chooser.hpp"
 #include "platform/folders.hpp"
 #include "platform/line_editor.hpp"
 #include "platform/terminal.hpp"

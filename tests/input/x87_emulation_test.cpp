@@ -1,21 +1,18 @@
-// The short path's x87 operation in integer arithmetic.
+// The x87 operation in integer arithmetic.
 //   - On any processor: worked examples (exact arithmetic, Python
 //     fractions), and the corpus's 53-bit and 64-bit columns for every
 //     corpus token that takes the short path.
 //   - On x86, bit for bit against the real x87 unit: every corpus token that
-//     takes the short path, and edge operands, under all twelve precision
-//     and rounding settings; random operations, 10^7 under each of the two
-//     settings of a run and 2 * 10^5 under each of the other ten.
+//     takes the short path, and edge operands, under both settings of a
+//     run; random operations, 10^7 under each.
 #include "input/corpus_tables.hpp"
 #include "input/decimal/conversion_path.hpp"
 #include "input/decimal/decimal_token.hpp"
 #include "input/decimal/short_path.hpp"
-#include "input/decimal/short_path_emulated.hpp"
 #include "input/short_operations.hpp"
 #include "numerics/powers_of_ten.hpp"
 #if SSHSUM_HAVE_X87
 #include "input/x87_precision_guard.hpp"
-#include "support/emulated_processor.hpp"
 #endif
 
 #include "support/bits.hpp"
@@ -38,22 +35,11 @@ std::uint64_t emulated(ShortOperation op, X87Setting setting) {
   return bits_of(scale_by_power_of_ten_emulated(op.operand, op.t, setting));
 }
 
-constexpr std::array<X87Setting, 12> kAllSettings = [] {
-  std::array<X87Setting, 12> all{};
-  int n = 0;
-  for (const X87Precision p :
-       {X87Precision::bits24, X87Precision::bits53, X87Precision::bits64})
-    for (const X87Rounding r : {X87Rounding::nearest_even, X87Rounding::down,
-                                X87Rounding::up, X87Rounding::toward_zero})
-      all[static_cast<std::size_t>(n++)] = {p, r};
-  return all;
-}();
+constexpr std::array<X87Setting, 2> kRunSettings = {kX87Nearest53,
+                                                    kX87Nearest64};
 
 std::string setting_name(X87Setting s) {
-  static const char *const precision[] = {"24", "53", "64"};
-  static const char *const rounding[] = {"nearest", "down", "up", "zero"};
-  return std::string(precision[static_cast<int>(s.precision)]) + "-bit " +
-         rounding[static_cast<int>(s.rounding)];
+  return s == kX87Nearest53 ? "53-bit" : "64-bit";
 }
 
 // The operation the conversion makes for a token, when it takes the short
@@ -67,7 +53,7 @@ std::optional<ShortOperation> short_operation_of(const std::string &text) {
   const int t = static_cast<int>(choice.t);
   if (choice.path == ConversionPath::short_few_digits)
     return few_digits_operation(token.lead, static_cast<int>(token.digits), t);
-  if (choice.path == ConversionPath::short_exact_long && t != 0)
+  if (choice.path == ConversionPath::short_many_digits && t != 0)
     return exact_long_operation(kept_digits_value(token), t);
   return std::nullopt;
 }
@@ -79,32 +65,17 @@ TEST(ShortPathEmulated, WorkedExamples) {
     X87Setting setting;
     std::uint64_t bits;
   };
-  const X87Setting nearest24{X87Precision::bits24, X87Rounding::nearest_even};
-  const X87Setting zero24{X87Precision::bits24, X87Rounding::toward_zero};
-  const X87Setting up24{X87Precision::bits24, X87Rounding::up};
-  const X87Setting zero53{X87Precision::bits53, X87Rounding::toward_zero};
-  const X87Setting up53{X87Precision::bits53, X87Rounding::up};
-  const X87Setting down64{X87Precision::bits64, X87Rounding::down};
-  const X87Setting up64{X87Precision::bits64, X87Rounding::up};
   const Case cases[] = {
       // 79780335 / 10^7: once to 53 bits, and to 64 then 53 bits.
       {79780335, -7, kX87Nearest53, 0x401FE9819D2391D5},
       {79780335, -7, kX87Nearest64, 0x401FE9819D2391D6},
-      // 1 / 10 = 0x1.999...9|99...p-4 in every direction and width.
-      {1, -1, nearest24, 0x3FB99999A0000000}, // 0.1f
-      {1, -1, zero53, 0x3FB9999999999999},
-      {1, -1, up53, 0x3FB999999999999A},
-      {1, -1, down64, 0x3FB9999999999999},
-      {1, -1, up64, 0x3FB999999999999A},
-      // 53687091 * 10 = (2^28 - 1) * 2: 28 ones. To 24 bits the round bit
-      // and bits below it are set: to nearest and upward the kept ones
-      // carry into 2^29; toward zero they stay (2^24 - 1) * 2^5.
-      {53687091, 1, nearest24, 0x41C0000000000000},
-      {53687091, 1, up24, 0x41C0000000000000},
-      {53687091, 1, zero24, 0x41BFFFFFE0000000},
-      // Exact results that fit the width: no direction changes them.
-      {125, -3, up64, 0x3FC0000000000000}, // 0.125
-      {3, 22, zero53, 0x449969368974C05B}, // 3e22 = 3 * 5^22 * 2^22
+      // 1 / 10 = 0x1.999...9|99...p-4: the bits after the 53rd are
+      // 1001 1001 ..., so both widths round up to ...999A.
+      {1, -1, kX87Nearest53, 0x3FB999999999999A},
+      {1, -1, kX87Nearest64, 0x3FB999999999999A},
+      // Exact results that fit the width: no rounding changes them.
+      {125, -3, kX87Nearest64, 0x3FC0000000000000}, // 0.125
+      {3, 22, kX87Nearest53, 0x449969368974C05B},   // 3e22 = 3 * 5^22 * 2^22
   };
   for (const Case &c : cases)
     EXPECT_EQ(emulated({c.operand, c.t}, c.setting), c.bits)
@@ -147,24 +118,12 @@ std::vector<std::string> corpus_tokens() {
 }
 
 std::uint64_t in_x87(ShortOperation op, X87Setting setting) {
-  return bits_of(scale_in_x87(op.operand, op.t, setting));
-}
-
-// On an emulated processor (qemu-i386) the x87 is the emulator's own,
-// which rounds results at 24-bit precision otherwise than the processor
-// (1 * 10^-22 rounded up gives 0x3B5E392000000000, not ...2020000000).
-// There the oracle holds at the precisions a run uses, 53 and 64 bits, and
-// the 24-bit settings are left out.
-bool x87_oracle_holds(X87Setting setting) {
-  return !testing::processor_is_emulated() ||
-         setting.precision != X87Precision::bits24;
+  return bits_of(x87_operation(op.operand, op.t, setting));
 }
 
 // Compares one operation under one setting; reports the first few
 // differences of a test.
 int compare(ShortOperation op, X87Setting setting, int &failures) {
-  if (!x87_oracle_holds(setting))
-    return 0;
   const std::uint64_t want = in_x87(op, setting);
   const std::uint64_t got = emulated(op, setting);
   if (got != want && ++failures <= 10)
@@ -175,8 +134,8 @@ int compare(ShortOperation op, X87Setting setting, int &failures) {
 }
 
 TEST(ShortPathEmulated, MatchesTheX87OnCorpusTokens) {
-  // Here the thread's control word differs from most settings: the x87
-  // operation loads the setting for itself.
+  // Here the thread's control word differs from the 64-bit setting: the
+  // x87 operation loads the setting for itself.
   const std::vector<std::string> tokens = corpus_tokens();
   ASSERT_GT(tokens.size(), 50000u);
   int operations = 0, compared = 0, failures = 0;
@@ -185,11 +144,11 @@ TEST(ShortPathEmulated, MatchesTheX87OnCorpusTokens) {
     if (!op)
       continue;
     ++operations;
-    for (const X87Setting setting : kAllSettings)
+    for (const X87Setting setting : kRunSettings)
       compared += compare(*op, setting, failures);
     // The conversion's own dispatch (binary64 arithmetic for 53 bits to
     // nearest) gives the x87 result too.
-    for (const X87Setting setting : {kX87Nearest53, kX87Nearest64})
+    for (const X87Setting setting : kRunSettings)
       EXPECT_EQ(bits_of(scale_by_power_of_ten(*op, setting)),
                 in_x87(*op, setting))
           << token;
@@ -291,7 +250,7 @@ std::vector<ShortOperation> edge_operations() {
 TEST(ShortPathEmulated, MatchesTheX87OnEdgeOperands) {
   int compared = 0, failures = 0;
   for (const ShortOperation &op : edge_operations())
-    for (const X87Setting setting : kAllSettings)
+    for (const X87Setting setting : kRunSettings)
       compared += compare(op, setting, failures);
   EXPECT_EQ(failures, 0);
   RecordProperty("comparisons", compared);
@@ -303,12 +262,8 @@ TEST(ShortPathEmulated, MatchesTheX87OnRandomOperations) {
   long long compared = 0;
   int failures = 0;
   testing::Random random{20261212};
-  for (const X87Setting setting : kAllSettings) {
-    if (!x87_oracle_holds(setting))
-      continue;
-    const bool run_setting =
-        setting == kX87Nearest53 || setting == kX87Nearest64;
-    const int count = run_setting ? 10'000'000 : 200'000;
+  for (const X87Setting setting : kRunSettings) {
+    const int count = 10'000'000;
     const testing::X87PrecisionGuard guard(
         static_cast<std::uint16_t>(x87_control_bits(setting) & 0x0300),
         static_cast<std::uint16_t>(x87_control_bits(setting) & 0x0C00));

@@ -1,8 +1,8 @@
 // File types, folder listings and the title text of the file chooser.
 
+#include "chooser/chooser_folder.hpp"
+#include "chooser/file_chooser.hpp"
 #include "chooser_child.hpp"
-#include "input/chooser_folder.hpp"
-#include "input/file_chooser.hpp"
 
 #include <gtest/gtest.h>
 
