@@ -372,6 +372,41 @@ TEST(BinnedSum, TheSpanFormRenormalisesEvery2048Values) {
   EXPECT_NEAR(result(spanned), 5000 * 0.1 - 1000 * 0.3, 1e-12);
 }
 
+TEST(BinnedSum, TheSpanFormGivesTheStateOfOnePassOverManyBlocks) {
+  // Blocks of 2048 values whose largest magnitudes grow, shrink or jump to
+  // the top bins, lengths that leave a few values over, and a NaN or an
+  // infinity in a later block: the state of adding the values one by one.
+  const double inf = std::numeric_limits<double>::infinity();
+  SplitMix64 rng{41};
+  struct Layout {
+    int low, high, step; // block b's exponents lie in [low, high] + b step
+    std::size_t count;
+  };
+  const Layout layouts[] = {
+      {-10, 0, 0, 3 * 2048 + 5},     {-30, -20, 15, 4 * 2048 + 3},
+      {40, 60, -25, 3 * 2048 + 1},   {-1074, -1020, 0, 2 * 2048 + 7},
+      {-1060, -1000, 700, 3 * 2048}, {900, 1023, -900, 2 * 2048 + 2},
+  };
+  for (const Layout &layout : layouts) {
+    std::vector<double> values;
+    for (std::size_t i = 0; i < layout.count; ++i) {
+      const int shift = static_cast<int>(i / 2048) * layout.step;
+      values.push_back(wide(rng, std::max(-1022, layout.low + shift),
+                            std::min(1023, layout.high + shift)));
+    }
+    BinnedSum spanned;
+    add(spanned, values);
+    EXPECT_TRUE(same_state(spanned, binned_one_pass(values)));
+    for (const double special : {inf, from_bits(kQuietNaN)}) {
+      std::vector<double> with = values;
+      with[2048 + 17] = special;
+      BinnedSum state;
+      add(state, with);
+      EXPECT_EQ(bits_of(result(state)), bits_of(result(binned_one_pass(with))));
+    }
+  }
+}
+
 struct ExceptionalCase {
   std::vector<double> values;
   std::uint64_t want;
