@@ -510,6 +510,51 @@ TEST(FixedPointSum, MergeLeavesTheCarriesPropagated) {
   EXPECT_EQ(a.count, 0u); // no value added since the carries
 }
 
+TEST(FixedPointSum, TheSpanFormGivesTheStateOfOnePass) {
+  // Runs through the counters by exponent and back value by value: values
+  // that lose bits below 2^-138, zeros and subnormals, a value out of range
+  // or a NaN in a later block, more than 65,536 values (the carries), and a
+  // state that already holds values.
+  SplitMix64 rng{42};
+  const double limit = std::ldexp(1.0, kFixedPointRangeExponent);
+  struct Case {
+    int low, high;     // exponents of the values
+    std::size_t count; // values
+    std::size_t at;    // where `odd` goes, if anywhere
+    double odd;
+  };
+  const Case cases[] = {
+      {-10, 10, 3 * 2048 + 5, 0, 0.0},
+      {-137, -60, 2048 + 300, 0, 0.0},
+      {-160, 137, 5000, 2048 + 9, 0.0},
+      {-20, 100, 70000, 65536 + 3, -limit},
+      {-5, 5, 140000, 0, 0.0},
+      {-40, 40, 4100, 4099, from_bits(kQuietNaN)},
+      {-1022, -1000, 600, 7, from_bits(1)},
+  };
+  for (const Case &c : cases) {
+    std::vector<double> values;
+    for (std::size_t i = 0; i < c.count; ++i)
+      values.push_back(wide(rng, c.low, c.high));
+    if (c.at != 0)
+      values[c.at] = c.odd;
+    for (const std::size_t before : {std::size_t{0}, std::size_t{65000}}) {
+      FixedPointSum spanned;
+      for (std::size_t i = 0; i < before; ++i)
+        add(spanned, 1.0);
+      FixedPointSum one_by_one = spanned;
+      add(spanned, values);
+      for (const double x : values)
+        add(one_by_one, x);
+      EXPECT_TRUE(same_state(spanned, one_by_one))
+          << c.count << " values from 2^" << c.low << ", " << before
+          << " before";
+      EXPECT_EQ(bits_or_none(result(spanned)),
+                bits_or_none(result(one_by_one)));
+    }
+  }
+}
+
 // The carries are propagated every 65,536 values, so any number of values
 // can be summed; a sum that reaches 2^154 where they are propagated (at a
 // carry step or at the end) has no result. Worked by hand.
