@@ -3,6 +3,22 @@
 #include <bit>
 
 namespace sshsum {
+namespace {
+
+// Bit g of a mask, for each group g: looked up, it takes fewer
+// instructions a value than a shift by a variable count.
+struct GroupBits {
+  std::uint64_t bit[64];
+};
+constexpr GroupBits group_bits() {
+  GroupBits table{};
+  for (int g = 0; g < 64; ++g)
+    table.bit[g] = std::uint64_t{1} << g;
+  return table;
+}
+constexpr GroupBits kGroupBits = group_bits();
+
+} // namespace
 
 std::uint64_t count_significands(std::uint64_t *counters,
                                  std::span<const double> block) {
@@ -22,15 +38,15 @@ std::uint64_t count_significands(std::uint64_t *counters,
     counters[b1 >> 52] += (b1 & kFractionMask) | kHidden;
     counters[b2 >> 52] += (b2 & kFractionMask) | kHidden;
     counters[b3 >> 52] += (b3 & kFractionMask) | kHidden;
-    touched[0] |= std::uint64_t{1} << (b0 >> 58);
-    touched[1] |= std::uint64_t{1} << (b1 >> 58);
-    touched[2] |= std::uint64_t{1} << (b2 >> 58);
-    touched[3] |= std::uint64_t{1} << (b3 >> 58);
+    touched[0] |= kGroupBits.bit[b0 >> 58];
+    touched[1] |= kGroupBits.bit[b1 >> 58];
+    touched[2] |= kGroupBits.bit[b2 >> 58];
+    touched[3] |= kGroupBits.bit[b3 >> 58];
   }
   for (; k < n; ++k) {
     const std::uint64_t b = std::bit_cast<std::uint64_t>(x[k]);
     counters[b >> 52] += (b & kFractionMask) | kHidden;
-    touched[0] |= std::uint64_t{1} << (b >> 58);
+    touched[0] |= kGroupBits.bit[b >> 58];
   }
   return touched[0] | touched[1] | touched[2] | touched[3];
 }
