@@ -46,8 +46,11 @@ constexpr int kBin0Scale = kPrecision - W + 1; // 14
 
 // The conversion scales the fields of unnormalised exponent at least
 // e_max - p - 1 by 2^-(2p-W-2).
-constexpr int kConversionScale = 2 * kPrecision - W - 2;    // 64
+constexpr int kConversionScale = 2 * kPrecision - W - 2;     // 64
 constexpr int kConversionThreshold = kEmax - kPrecision - 1; // 969
+
+// The exponent field of NaNs and infinities.
+constexpr int kSpecialField = 2047;
 
 // The quiet NaN that stands for every NaN result.
 constexpr std::uint64_t kNaNBits = 0x7ff8000000000000u;
@@ -59,11 +62,16 @@ constexpr double pow2(int e) {
   return std::bit_cast<double>(static_cast<std::uint64_t>(e + 1023) << 52);
 }
 
-// The paper's exp(x): the exponent of a normal x, e_min for a subnormal.
-int exponent_of(double x) {
-  const int biased = static_cast<int>((bits_of(x) >> 52) & 0x7ff);
-  return biased == 0 ? kEmin : biased - 1023;
+// The biased exponent of x: 0 for zero and subnormals, 2047 for NaNs and
+// infinities.
+std::int32_t field_of(double x) {
+  return static_cast<std::int32_t>((bits_of(x) >> 52) & 0x7ff);
 }
+
+// The paper's exp(x) from the biased exponent of a normal x; e_min for a
+// subnormal.
+int exponent_of_field(int field) { return field == 0 ? kEmin : field - 1023; }
+int exponent_of(double x) { return exponent_of_field(field_of(x)); }
 
 // (r | 1): r with the last bit of its significand set. Added to a primary
 // field, it rounds to the field's last bit as r would, except that a tie
@@ -101,11 +109,12 @@ void add_exceptional(BinnedSum &state, double v) {
 
 // The paper's Index: the bin J with 2^(a_J) <= |x| < 2^(b_J), or i_max for
 // zero and for values below bin i_max.
-int index_of_value(double x) {
-  if (x == 0.0)
-    return kBinnedMaxIndex;
-  return std::min(kBinnedMaxIndex, (kEmax - exponent_of(x)) / W);
+// For zero (field 0) the formula gives i_max too: the index of a finite
+// value depends on its exponent field alone.
+int index_of_field(int field) {
+  return std::min(kBinnedMaxIndex, (kEmax - exponent_of_field(field)) / W);
 }
+int index_of_value(double x) { return index_of_field(field_of(x)); }
 
 // A fold that starts to keep bin `bin`: the primary field at its offset
 // 1.5 * ufp (the value zero), no carries. A fold past bin i_max is unused.
@@ -203,6 +212,119 @@ double primary_value(const BinnedSum &state, int k, int bin, int scale) {
   return offset * pow2((bin == 0 ? kBin0Scale : 0) - scale);
 }
 
+// The greatest exponent field (the biased exponent, 2047 for a NaN or an
+// infinity) of the values of a block: the field of its largest magnitude,
+// which is all the block's Update needs. In several lanes, each with its
+// own maximum, joined at the end, so that the compiler can keep the lanes
+// in vector registers.
+[[gnu::noinline]] int greatest_field(std::span<const double> block) {
+  constexpr std::size_t L = 8;
+  std::int32_t greatest[L] = {};
+  const double *x = block.data();
+  std::size_t n = 0;
+  for (; n + L <= block.size(); n += L) {
+    for (std::size_t j = 0; j < L; ++j) {
+      const std::int32_t field = field_of(x[n + j]);
+      greatest[j] = greatest[j] < field ? field : greatest[j];
+    }
+  }
+  for (; n < block.size(); ++n)
+    greatest[0] = std::max(greatest[0], field_of(x[n]));
+  return *std::max_element(greatest, greatest + L);
+}
+
+// A block that holds a NaN or an infinity: the state becomes exceptional,
+// and the block's finite values no longer count.
+void add_exceptions(BinnedSum &state, std::span<const double> block) {
+  for (const double x : block)
+    if (!std::isfinite(x))
+      add_exceptional(state, x);
+}
+
+// The fields of the three folds of an unscaled state in kLanes lanes, and
+// for each lane whether a value reached beyond the state's bins (bit 63).
+constexpr std::size_t kLanes = 4;
+struct Lanes {
+  double p0[kLanes], p1[kLanes], p2[kLanes];
+  std::uint64_t beyond[kLanes];
+};
+
+// `deposit` for kLanes values, value j into lane j. A value's exponent
+// field, in place, plus `offset` = (2048 - F) * 2^52 passes 2^63 when the
+// field is F or more: such a value sets bit 63 of its lane's `beyond`.
+inline void deposit_in_lanes(Lanes &lanes, const double *x,
+                             std::uint64_t offset) {
+  constexpr std::uint64_t kFieldBits = std::uint64_t{0x7ff} << 52;
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    double r = x[j];
+    lanes.beyond[j] |= (bits_of(r) & kFieldBits) + offset;
+    const double s0 = lanes.p0[j] + with_last_bit(r);
+    r = r - (s0 - lanes.p0[j]);
+    lanes.p0[j] = s0;
+    const double s1 = lanes.p1[j] + with_last_bit(r);
+    r = r - (s1 - lanes.p1[j]);
+    lanes.p1[j] = s1;
+    lanes.p2[j] = lanes.p2[j] + with_last_bit(r);
+  }
+}
+
+// The index I with every fold in use and none scaled: where deposit_block
+// applies.
+bool unscaled_and_full(int I) { return I >= 1 && I + K - 1 <= kBinnedMaxIndex; }
+
+// The Deposits of a block of at most 2048 values into a finite state of
+// index I (unscaled_and_full), when every value of the block lies in its
+// bins (below 2^(b_I) in magnitude: no Update needed); false, with the
+// state as it was, when one does not (or is a NaN or an infinity).
+//
+// The values go to kLanes independent lanes, value n to lane n mod kLanes,
+// each lane's fields starting from the value zero (1.5 * ufp), by exactly
+// the steps of `deposit`; the last values are padded with zeros (whose
+// slices are zero: they leave a field as it is). Every slice deposited is a
+// multiple of the field's ulp of at most 2^-13 ufp, so the 2048 deposits
+// of all lanes together move no field out of [1.25, 2) * ufp: each deposit
+// adds the slice itself, exactly, whichever lane takes it. The lanes'
+// offsets from 1.5 * ufp are then added to the state's fields, exactly too
+// (multiples of the ulp, the total in [1.25, 2) * ufp): the state of
+// depositing the values one by one.
+[[gnu::noinline]] bool deposit_block(BinnedSum &state, int I,
+                                     std::span<const double> block) {
+  static_assert(K == 3);
+  // The values below 2^(b_I) have exponent fields below b_I + 1023.
+  const auto offset =
+      static_cast<std::uint64_t>(2048 - (binned_bin_low_exponent(I) + W + 1023))
+      << 52;
+  const double zero0 = 1.5 * primary_ufp(I);
+  const double zero1 = 1.5 * primary_ufp(I + 1);
+  const double zero2 = 1.5 * primary_ufp(I + 2);
+  Lanes lanes;
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    lanes.p0[j] = zero0;
+    lanes.p1[j] = zero1;
+    lanes.p2[j] = zero2;
+    lanes.beyond[j] = 0;
+  }
+  const std::size_t n = block.size();
+  std::size_t start = 0;
+  for (; start + kLanes <= n; start += kLanes)
+    deposit_in_lanes(lanes, block.data() + start, offset);
+  if (start < n) {
+    double rest[kLanes] = {};
+    std::copy(block.begin() + static_cast<std::ptrdiff_t>(start), block.end(),
+              rest);
+    deposit_in_lanes(lanes, rest, offset);
+  }
+  for (std::size_t j = 0; j < kLanes; ++j)
+    if ((lanes.beyond[j] >> 63) != 0)
+      return false;
+  for (std::size_t j = 0; j < kLanes; ++j) {
+    state.primary[0] = state.primary[0] + (lanes.p0[j] - zero0);
+    state.primary[1] = state.primary[1] + (lanes.p1[j] - zero1);
+    state.primary[2] = state.primary[2] + (lanes.p2[j] - zero2);
+  }
+  return true;
+}
+
 } // namespace
 
 int binned_index(const BinnedSum &state) {
@@ -231,22 +353,30 @@ void add(BinnedSum &state, std::span<const double> values) {
   for (std::size_t start = 0; start < values.size(); start += kBlock) {
     const auto block =
         values.subspan(start, std::min(kBlock, values.size() - start));
-    double largest = 0.0;
-    bool any_finite = false;
-    for (const double x : block) {
-      if (!std::isfinite(x)) {
-        add_exceptional(state, x);
-      } else {
-        any_finite = true;
-        largest = std::max(largest, std::fabs(x));
-      }
-    }
-    if (!any_finite || is_exceptional(state))
+    // 1. Most blocks lie in the bins the state has already: their Deposits
+    //    at once, and one Renorm.
+    int I = binned_index(state);
+    if (unscaled_and_full(I) && deposit_block(state, I, block)) {
+      renormalise(state, I);
       continue;
-    update(state, index_of_value(largest));
-    const int I = binned_index(state);
-    for (const double x : block)
-      deposit(state, I, x);
+    }
+    // 2. Else the exponent field of the largest magnitude first (that of
+    //    NaNs and infinities when there are some).
+    const int greatest = greatest_field(block);
+    if (greatest == kSpecialField) {
+      add_exceptions(state, block);
+      continue;
+    }
+    if (is_exceptional(state))
+      continue;
+    // 3. One Update for the block, its Deposits (every value now lies in
+    //    the state's bins), one Renorm.
+    update(state, index_of_field(greatest));
+    I = binned_index(state);
+    if (!unscaled_and_full(I) || !deposit_block(state, I, block)) {
+      for (const double x : block)
+        deposit(state, I, x);
+    }
     renormalise(state, I);
   }
 }

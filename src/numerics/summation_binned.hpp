@@ -94,8 +94,9 @@ int binned_index(const BinnedSum &state);
 void add(BinnedSum &state, double x);
 
 // Adds many values: the paper's local sum, one Update for the largest of
-// up to 2048 values, their Deposits, then one Renorm. The same state as
-// adding them one at a time.
+// up to 2048 values, their Deposits (in independent lanes whose fields are
+// joined exactly), then one Renorm. The same state as adding them one at a
+// time.
 void add(BinnedSum &state, std::span<const double> values);
 
 // state <- the indexed sum of the values of both: the paper's

@@ -51,10 +51,26 @@ void set_not_finite(DoubleDouble &state, double hi) {
 
 } // namespace
 
+// TwoSum's result by Fast2Sum with the operands in order of magnitude
+// (Fast2Sum is exact when |a| >= |b|; a NaN takes the second branch, whose
+// error no one reads): the same s, and the same exact error (it is
+// unique), along a shorter
+// chain of dependent additions from a to s's error, which is what a
+// running sum waits for. The order is known beforehand for most values
+// of a long sum (the running sum is the larger), so the branch costs
+// little.
+Pair ordered_two_sum(double a, double b) {
+  // s is a + b as TwoSum forms it (a NaN's payload included).
+  const double s = a + b;
+  if (std::fabs(a) >= std::fabs(b))
+    return {s, b - (s - a)};
+  return {s, a - (s - b)};
+}
+
 void add(DoubleDouble &state, double x) {
   // 1. hi + x and its error, exactly. Not finite (overflow, an infinity or
   //    a NaN): the plain sum, as recursive summation would have it.
-  const Pair s = two_sum(state.hi, x);
+  const Pair s = ordered_two_sum(state.hi, x);
   if (!std::isfinite(s.s)) {
     set_not_finite(state, s.s);
     return;

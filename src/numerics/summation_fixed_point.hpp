@@ -70,6 +70,10 @@ struct FixedPointSum {
 
 // Adds one value's limbs (no carries).
 void add(FixedPointSum &state, double x);
+// Adds every value: the state of adding them one by one (the same limbs
+// once normalised, the same carries and range checks), faster on long
+// runs, whose values go through counters by exponent first.
+void add(FixedPointSum &state, std::span<const double> values);
 
 // state <- state + other, limb by limb, then normalise().
 void merge(FixedPointSum &state, const FixedPointSum &other);

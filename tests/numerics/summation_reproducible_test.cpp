@@ -372,6 +372,41 @@ TEST(BinnedSum, TheSpanFormRenormalisesEvery2048Values) {
   EXPECT_NEAR(result(spanned), 5000 * 0.1 - 1000 * 0.3, 1e-12);
 }
 
+TEST(BinnedSum, TheSpanFormGivesTheStateOfOnePassOverManyBlocks) {
+  // Blocks of 2048 values whose largest magnitudes grow, shrink or jump to
+  // the top bins, lengths that leave a few values over, and a NaN or an
+  // infinity in a later block: the state of adding the values one by one.
+  const double inf = std::numeric_limits<double>::infinity();
+  SplitMix64 rng{41};
+  struct Layout {
+    int low, high, step; // block b's exponents lie in [low, high] + b step
+    std::size_t count;
+  };
+  const Layout layouts[] = {
+      {-10, 0, 0, 3 * 2048 + 5},     {-30, -20, 15, 4 * 2048 + 3},
+      {40, 60, -25, 3 * 2048 + 1},   {-1074, -1020, 0, 2 * 2048 + 7},
+      {-1060, -1000, 700, 3 * 2048}, {900, 1023, -900, 2 * 2048 + 2},
+  };
+  for (const Layout &layout : layouts) {
+    std::vector<double> values;
+    for (std::size_t i = 0; i < layout.count; ++i) {
+      const int shift = static_cast<int>(i / 2048) * layout.step;
+      values.push_back(wide(rng, std::max(-1022, layout.low + shift),
+                            std::min(1023, layout.high + shift)));
+    }
+    BinnedSum spanned;
+    add(spanned, values);
+    EXPECT_TRUE(same_state(spanned, binned_one_pass(values)));
+    for (const double special : {inf, from_bits(kQuietNaN)}) {
+      std::vector<double> with = values;
+      with[2048 + 17] = special;
+      BinnedSum state;
+      add(state, with);
+      EXPECT_EQ(bits_of(result(state)), bits_of(result(binned_one_pass(with))));
+    }
+  }
+}
+
 struct ExceptionalCase {
   std::vector<double> values;
   std::uint64_t want;
@@ -473,6 +508,51 @@ TEST(FixedPointSum, MergeLeavesTheCarriesPropagated) {
     EXPECT_LT(a.limbs[j], std::int64_t{1} << kFixedPointLimbBits);
   }
   EXPECT_EQ(a.count, 0u); // no value added since the carries
+}
+
+TEST(FixedPointSum, TheSpanFormGivesTheStateOfOnePass) {
+  // Runs through the counters by exponent and back value by value: values
+  // that lose bits below 2^-138, zeros and subnormals, a value out of range
+  // or a NaN in a later block, more than 65,536 values (the carries), and a
+  // state that already holds values.
+  SplitMix64 rng{42};
+  const double limit = std::ldexp(1.0, kFixedPointRangeExponent);
+  struct Case {
+    int low, high;     // exponents of the values
+    std::size_t count; // values
+    std::size_t at;    // where `odd` goes, if anywhere
+    double odd;
+  };
+  const Case cases[] = {
+      {-10, 10, 3 * 2048 + 5, 0, 0.0},
+      {-137, -60, 2048 + 300, 0, 0.0},
+      {-160, 137, 5000, 2048 + 9, 0.0},
+      {-20, 100, 70000, 65536 + 3, -limit},
+      {-5, 5, 140000, 0, 0.0},
+      {-40, 40, 4100, 4099, from_bits(kQuietNaN)},
+      {-1022, -1000, 600, 7, from_bits(1)},
+  };
+  for (const Case &c : cases) {
+    std::vector<double> values;
+    for (std::size_t i = 0; i < c.count; ++i)
+      values.push_back(wide(rng, c.low, c.high));
+    if (c.at != 0)
+      values[c.at] = c.odd;
+    for (const std::size_t before : {std::size_t{0}, std::size_t{65000}}) {
+      FixedPointSum spanned;
+      for (std::size_t i = 0; i < before; ++i)
+        add(spanned, 1.0);
+      FixedPointSum one_by_one = spanned;
+      add(spanned, values);
+      for (const double x : values)
+        add(one_by_one, x);
+      EXPECT_TRUE(same_state(spanned, one_by_one))
+          << c.count << " values from 2^" << c.low << ", " << before
+          << " before";
+      EXPECT_EQ(bits_or_none(result(spanned)),
+                bits_or_none(result(one_by_one)));
+    }
+  }
 }
 
 // The carries are propagated every 65,536 values, so any number of values
