@@ -106,7 +106,8 @@ bool is_input_of_the_run(FileHandle handle) {
 // name) takes no write: it is read-only, and its first record is refused
 // (47) before anything is written or cut.
 bool writes_refused(const OpenedFile &file) {
-  return file.read_only || (file.disk_file && is_input_of_the_run(file.handle));
+  return file.read_only ||
+         (file.disk_file && is_run_file(file.identity, std::string(), false));
 }
 
 [[noreturn]] void fail_open(int number, const std::string &name,
@@ -151,7 +152,7 @@ UnitRecord connect_console() {
     console.held = file.held;
     console.created = file.created;
     if (file.disk_file) {
-      console.identity = identity_of(file.handle);
+      console.identity = file.identity;
       std::lock_guard<std::mutex> guard(table_lock());
       files_written().push_back(console.identity);
     }
@@ -268,8 +269,7 @@ UnitRecord &open_unit(int number, const char *name, std::size_t length,
   // 4. A file read is remembered; a file written must not be one read.
   const bool writing = unit_direction(number) == FileDirection::writing;
   const bool read_only = writing ? writes_refused(file) : file.read_only;
-  const FileIdentity id =
-      file.disk_file ? identity_of(file.handle) : FileIdentity{};
+  const FileIdentity id = file.disk_file ? file.identity : FileIdentity{};
 
   // 5. Connected: a disk file gets its records when the unit is closed.
   std::lock_guard<std::mutex> guard(table_lock());

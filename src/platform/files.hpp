@@ -22,8 +22,15 @@ inline constexpr std::size_t kMaxFullPath = 256;
 
 // The full path of `name` against the current directory at this moment,
 // or `name` unchanged when the current directory cannot be read or the
-// full path would be longer than kMaxFullPath characters.
+// full path would be longer than kMaxFullPath characters. After
+// hold_current_folder, the directory is the one it held.
 std::string full_path_name(const std::string &name);
+
+// Reads the current directory's path once and keeps it for full_path_name,
+// until the program changes its folder (enter_folder, change_directory,
+// return_to_directory) or calls this again. For a run, whose folder stays
+// as its chooser left it: the system is asked once, not at every name.
+void hold_current_folder();
 
 // Why an open failed, in the terms the error report needs.
 enum class OpenFailure {
@@ -35,6 +42,18 @@ enum class OpenFailure {
   other,         // anything else: too many open files, a loop of links
 };
 
+// Which file an open handle or a path reaches: the same for every name and
+// link of one file (device and inode; on Windows the volume serial number
+// and the file index). `known` is false when the system cannot say.
+struct FileIdentity {
+  bool known = false;
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  bool same_file(const FileIdentity &other) const {
+    return known && other.known && volume == other.volume &&
+           index == other.index;
+  }
+};
 // Result of one open with its fallback.
 struct OpenedFile {
   FileHandle handle = kNoFile; // kNoFile when the open failed
@@ -46,6 +65,9 @@ struct OpenedFile {
   // This open holds the disk file for writing: others may read it, not
   // write it, until it is closed.
   bool held = false;
+  // The file this open reached, taken from the open's own status (known
+  // for a disk file; a pipe or device may leave it unknown).
+  FileIdentity identity;
 };
 
 // The direction a file that is not a disk file (a pipe, a FIFO, a device)
@@ -84,18 +106,6 @@ OpenedFile open_file(const std::string &path, bool create,
 // writing only.
 OpenedFile open_file_for_writing(const std::string &path);
 
-// Which file an open handle or a path reaches: the same for every name and
-// link of one file (device and inode; on Windows the volume serial number
-// and the file index). `known` is false when the system cannot say.
-struct FileIdentity {
-  bool known = false;
-  std::uint64_t volume = 0;
-  std::uint64_t index = 0;
-  bool same_file(const FileIdentity &other) const {
-    return known && other.known && volume == other.volume &&
-           index == other.index;
-  }
-};
 FileIdentity identity_of(FileHandle file);
 // The file `path` reaches (links followed); not known when there is none.
 FileIdentity identity_of_path(const std::string &path);

@@ -105,6 +105,9 @@ int run_program(const RunOptions &options) {
   // report file. No output writes over the one, no error report is
   // appended to either, from here on (the chosen file joins them when it
   // is opened).
+  // Their names, and those of the units opened below, are made full
+  // against this folder, whose path is read once here.
+  hold_current_folder();
   will_read_file(kDataFile, std::strlen(kDataFile));
   will_write_report(kReportFile, std::strlen(kReportFile));
   // 3-5. The chosen file, read into ssh (whose pages are first made

@@ -5,6 +5,8 @@
 #include "io/error_report.hpp"
 #include "io/run_ending.hpp"
 #include "io/units.hpp"
+#include "platform/files.hpp"
+#include "platform/folders.hpp"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -62,6 +64,30 @@ TEST(IoUnits, MissingFileIs29WithTheFullPath) {
   EXPECT_EQ(r.out, "");
   EXPECT_FALSE(file_exists(dir.file("ssh.rez")));
   EXPECT_FALSE(file_exists(dir.file("ssh.dat"))); // "OLD" creates nothing
+}
+
+// A held folder names the files until the program enters another folder:
+// the names are then made full against the folder entered.
+TEST(IoUnits, HeldFolderNamesFilesUntilTheFolderChanges) {
+  TempDir dir;
+  ::mkdir(dir.file("Dat").c_str(), 0755);
+  struct Case {
+    bool enter_dat; // the program enters Dat after holding the folder
+    std::string named;
+  } cases[] = {{false, dir.file("ssh.dat")}, {true, dir.file("Dat/ssh.dat")}};
+  for (const Case &c : cases) {
+    const ChildResult r = run_in_child([&] {
+      enter(dir);
+      hold_current_folder();
+      if (c.enter_dat && !change_directory("Dat"))
+        ::_exit(97);
+      open_named(kDataUnit, "ssh.dat", "old");
+    });
+    EXPECT_EQ(r.exit_status, 29);
+    EXPECT_EQ(check_report_layout(
+                  r.err, severe(29, "file not found, unit 2, file " + c.named)),
+              "");
+  }
 }
 
 TEST(IoUnits, CancelledDialogIs29WithAnEmptyName) {

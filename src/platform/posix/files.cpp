@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <vector>
 
 namespace sshsum {
@@ -59,16 +60,63 @@ std::string normalise_path(std::string_view name, std::string_view directory) {
   return path;
 }
 
+namespace {
+
+// The current directory's path as hold_current_folder read it; empty when
+// none is held. Guarded by its lock (the console-event thread may name a
+// file too). Never destroyed (another thread may use it while the process
+// ends).
+struct HeldFolder {
+  std::mutex lock;
+  std::string path;
+};
+HeldFolder &held_folder() {
+  static auto *held = new HeldFolder;
+  return *held;
+}
+
+// The current directory's path, from the system: false when it cannot be
+// read.
+bool read_current_folder(std::string &path) {
+  char buffer[4096];
+  if (::getcwd(buffer, sizeof buffer) == nullptr)
+    return false;
+  path = buffer;
+  return true;
+}
+
+} // namespace
+
+void hold_current_folder() {
+  std::string path;
+  if (!read_current_folder(path))
+    path.clear();
+  HeldFolder &held = held_folder();
+  std::lock_guard<std::mutex> guard(held.lock);
+  held.path = std::move(path);
+}
+
+void release_current_folder() {
+  HeldFolder &held = held_folder();
+  std::lock_guard<std::mutex> guard(held.lock);
+  held.path.clear();
+}
+
 std::string full_path_name(const std::string &name) {
   if (name.empty())
     return name;
+  // 1. The directory of a relative name: the held one, else the system's.
   std::string directory;
   if (name.front() != '/') {
-    char buffer[4096];
-    if (::getcwd(buffer, sizeof buffer) == nullptr)
+    {
+      HeldFolder &held = held_folder();
+      std::lock_guard<std::mutex> guard(held.lock);
+      directory = held.path;
+    }
+    if (directory.empty() && !read_current_folder(directory))
       return name;
-    directory = buffer;
   }
+  // 2. Joined and normalised, unless too long to keep.
   std::string path = normalise_path(name, directory);
   if (path.size() > kMaxFullPath)
     return name;
@@ -132,9 +180,22 @@ FileKind kind_of_path(const char *path) {
   return ::stat(path, &st) == 0 ? kind_of(st) : FileKind::missing;
 }
 
-FileKind kind_of_open(int fd) {
+FileIdentity identity_of_stat(const struct stat &st) {
+  FileIdentity id;
+  id.known = true;
+  id.volume = static_cast<std::uint64_t>(st.st_dev);
+  id.index = static_cast<std::uint64_t>(st.st_ino);
+  return id;
+}
+
+// The kind of the file open on `fd`, with its identity (left unknown when
+// the system cannot say): one status request for both.
+FileKind kind_of_open(int fd, FileIdentity &identity) {
   struct stat st {};
-  return ::fstat(fd, &st) == 0 ? kind_of(st) : FileKind::other;
+  if (::fstat(fd, &st) != 0)
+    return FileKind::other;
+  identity = identity_of_stat(st);
+  return kind_of(st);
 }
 
 // A FIFO or a device, in one direction only. Falling back to reading, a
@@ -153,13 +214,15 @@ OpenedFile open_one_way(const char *path, FileDirection direction) {
   }
   if (fd < 0)
     return failed_open(errno);
-  if (kind_of_open(fd) == FileKind::folder) {
+  FileIdentity identity;
+  if (kind_of_open(fd, identity) == FileKind::folder) {
     ::close(fd);
     return failed_open(EISDIR);
   }
   OpenedFile file;
   file.handle = fd;
   file.read_only = read_only;
+  file.identity = identity;
   return file;
 }
 
@@ -185,7 +248,8 @@ OpenedFile open_shared(const char *path, int flags, FileDirection direction,
   }
   if (fd < 0)
     return failed_open(errno);
-  switch (kind_of_open(fd)) {
+  FileIdentity identity;
+  switch (kind_of_open(fd, identity)) {
   case FileKind::folder:
     ::close(fd);
     return failed_open(EISDIR);
@@ -204,6 +268,8 @@ OpenedFile open_shared(const char *path, int flags, FileDirection direction,
     if (fd < 0)
       return failed_open(errno);
     read_only = true;
+    // The name may reach another file by now: the identity is this open's.
+    identity = identity_of(fd);
   }
   // A read-only open that finds the file held for writing goes on, sharing
   // it for reading and writing: only read access is asked for.
@@ -213,6 +279,7 @@ OpenedFile open_shared(const char *path, int flags, FileDirection direction,
   file.disk_file = true;
   file.created = created;
   file.held = !read_only && sharing == Sharing::shared;
+  file.identity = identity;
   return file;
 }
 
@@ -237,18 +304,6 @@ OpenedFile open_file_for_writing(const std::string &path) {
   return open_shared(path.c_str(), O_RDWR | O_CREAT, FileDirection::writing,
                      false);
 }
-
-namespace {
-
-FileIdentity identity_of_stat(const struct stat &st) {
-  FileIdentity id;
-  id.known = true;
-  id.volume = static_cast<std::uint64_t>(st.st_dev);
-  id.index = static_cast<std::uint64_t>(st.st_ino);
-  return id;
-}
-
-} // namespace
 
 FileIdentity identity_of(FileHandle file) {
   struct stat st {};
@@ -276,7 +331,8 @@ FileHandle open_for_appending(const std::string &path) {
   if (fd < 0)
     return kNoFile;
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  if (kind_of_open(fd) != FileKind::disk_file)
+  FileIdentity identity;
+  if (kind_of_open(fd, identity) != FileKind::disk_file)
     return fd;
   // Writing is refused while another open holds the file so that others
   // may not write (a unit of this run or of another): as Windows refuses

@@ -30,6 +30,7 @@ bool change_directory(const std::string &folder) {
 }
 
 OpenFailure enter_folder(const std::string &folder) {
+  release_current_folder();
   return ::chdir(folder.c_str()) == 0 ? OpenFailure::none
                                       : open_failure_of(errno);
 }
@@ -41,6 +42,7 @@ SavedDirectory save_current_directory() {
 }
 
 void return_to_directory(SavedDirectory &saved) {
+  release_current_folder();
   if (saved.handle >= 0 && ::fchdir(saved.handle) != 0) {
     // The saved folder is gone; there is nothing to come back to.
   }

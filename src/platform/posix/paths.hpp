@@ -21,4 +21,8 @@ std::string normalise_path(std::string_view name, std::string_view directory);
 // ENXIO, ENODEV -> no device; anything else -> other.
 OpenFailure open_failure_of(int error);
 
+// Lets go of the directory hold_current_folder kept: full_path_name asks
+// the system again. Called whenever the program changes its folder.
+void release_current_folder();
+
 } // namespace sshsum

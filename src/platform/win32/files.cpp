@@ -91,6 +91,8 @@ OpenedFile opened(HANDLE handle, bool read_only, DWORD disposition) {
   file.handle = file_of(handle);
   file.read_only = read_only;
   file.disk_file = GetFileType(handle) == FILE_TYPE_DISK;
+  if (file.disk_file)
+    file.identity = identity_of(file.handle);
   file.created = created;
   // A read-write handle that lets others only read holds the file.
   file.held = !read_only;
@@ -161,6 +163,10 @@ std::string full_path_name(const std::string &name) {
     return name;
   return std::string(buffer, length);
 }
+
+// GetFullPathNameA makes the full path in one call, without a request of
+// its own for the current directory: nothing to hold.
+void hold_current_folder() {}
 
 // Every file gets the same rules on Windows, whatever its kind: the
 // direction only matters to POSIX pipes and FIFOs.
