@@ -38,7 +38,9 @@ inline constexpr int kSummationMethodCount = 7;
 
 // The state of a method with one: `values` added to the sum of nothing, in
 // the order given, by the method's `add` of a run of values where it has
-// one (the same state as adding them one at a time, faster).
+// one. For binned, fixed_point and exact that is the state of adding them
+// one at a time, faster; double_double sums a run in four lanes
+// (summation_double_double.hpp), which may differ in the last bits.
 template <class State> State summed_state(std::span<const double> values) {
   State state{};
   if constexpr (requires { add(state, values); }) {

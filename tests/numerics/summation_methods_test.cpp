@@ -88,14 +88,24 @@ std::vector<Case> cases() {
       {"2^100, 1, -2^100, 2^-60, -1",
        {two100, 1.0, -two100, tiny60, -1.0},
        {-1.0, -1.0, 0.0, tiny60, tiny60}},
-      // Beyond a double double: 2^200 + 2^100 + 1 needs 201 bits, so 1 is
-      // lost in both error terms; only the exact sum keeps it.
+      // Compensated: 2^200 + 2^100 + 1 needs 201 bits, so 1 is lost in
+      // the compensation. The double double's four lanes hold
+      // 2^200 - 2^100, 2^100, 1 and -2^200, each exactly, and every merge
+      // of them is exact: 2^200 + 0, 1 - 2^200, then 1.
       {"2^200, 2^100, 1, -2^200, -2^100",
        {two200, two100, 1.0, -two200, -two100},
+       {-two100, -two100, 0.0, 1.0, 1.0}},
+      // Beyond a double double: lane 0 holds 2^200 + 1 exactly, lane 1
+      // 2^100; their merge needs 2^200 + 2^100 + 1, 201 bits, and 1 is
+      // lost; lanes 2 and 3 cancel the rest. Only the exact sum keeps it.
+      {"2^200, 2^100, -2^200, -2^100, 1",
+       {two200, two100, -two200, -two100, 1.0},
        {-two100, -two100, 0.0, 0.0, 1.0}},
       // Pairwise, a block of 8: ((1 + u) + (u + u)) + ((u + u) + (u + u))
       // = 1 + 3 ulps; in order every 1 + u ties back to 1; the exact
-      // 1 + 3.5 ulps ties to the even 1 + 4 ulps.
+      // 1 + 3.5 ulps ties to the even 1 + 4 ulps. The double double's
+      // lanes hold 1 + u and 2u, 2u, 2u, all exact, and so is each merge:
+      // 1 + 3.5 ulps, whose high part is 1 + 4 ulps.
       {"1 and seven halves of an ulp",
        runs({{1.0, 1}, {kHalfUlp, 7}}),
        {1.0, one_plus_ulps(3), one_plus_ulps(4), one_plus_ulps(4),
@@ -168,7 +178,7 @@ TEST(SummationMethods, Cases) {
   }
 }
 
-// The state of values[from, to).
+// The state of values[from, to), added one at a time.
 template <class State>
 State state_of(const std::vector<double> &values, std::size_t from,
                std::size_t to) {
@@ -429,6 +439,74 @@ TEST(SummationMethods, ExactLongRuns) {
   for (const LongRun &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(same(exact_rounded_sum(c.values), c.expected));
+  }
+}
+
+// A run added to a double double is four lanes, value i into lane i mod 4
+// by adding one value at a time, merged as ((l0 + l1) + (l2 + l3)) and
+// merged into the state: the same pair, field by field, on data where the
+// lanes meet overflow, infinities and NaNs and where they cancel, at the
+// lengths around multiples of four, from the empty state and from one
+// holding earlier values.
+TEST(SummationMethods, DoubleDoubleRunInLanes) {
+  SplitMix64 random{77};
+  std::vector<std::pair<const char *, std::vector<double>>> datasets;
+  {
+    // Wide exponents and cancellation: every association rounds its own
+    // way.
+    std::vector<double> v;
+    for (int k = 0; k < 2000; ++k) {
+      const double x = std::ldexp(static_cast<double>(random.next() >> 11),
+                                  static_cast<int>(random.next() % 120) - 113);
+      v.push_back(random.next() & 1 ? x : -x);
+      if (k % 3 == 0)
+        v.push_back(-v.back() * (1 + kHalfUlp * 2));
+    }
+    datasets.emplace_back("wide and cancelling", v);
+  }
+  datasets.emplace_back("overflow in one lane", runs({{1.0, 6},
+                                                      {DBL_MAX, 1},
+                                                      {1.0, 3},
+                                                      {DBL_MAX, 1},
+                                                      {-DBL_MAX, 4},
+                                                      {2.0, 5}}));
+  datasets.emplace_back("an infinity and a NaN",
+                        runs({{0.1, 9}, {kInf, 1}, {0.3, 6}, {kNaN, 1}}));
+  datasets.emplace_back("both infinities in other lanes",
+                        runs({{kInf, 1}, {-kInf, 1}, {1.5, 11}}));
+  datasets.emplace_back("largest values cancelling",
+                        runs({{DBL_MAX, 3}, {-DBL_MAX, 3}, {DBL_MAX, 2}}));
+  const std::vector<double> earlier = {1e300, -0.1, 5e-324};
+  for (const auto &[name, values] : datasets) {
+    for (std::size_t length = 0; length <= values.size();
+         length += length < 12 ? 1 : 997) {
+      for (const bool from_empty : {true, false}) {
+        SCOPED_TRACE(std::string(name) + ", " + std::to_string(length) +
+                     (from_empty ? " values" : " values after others"));
+        DoubleDouble expected, actual;
+        if (!from_empty) {
+          for (const double x : earlier) {
+            add(expected, x);
+            add(actual, x);
+          }
+        }
+        DoubleDouble lanes[4];
+        for (std::size_t i = 0; i < length; ++i)
+          add(lanes[i % 4], values[i]);
+        merge(lanes[0], lanes[1]);
+        merge(lanes[2], lanes[3]);
+        merge(lanes[0], lanes[2]);
+        merge(expected, lanes[0]);
+        add(actual, std::span<const double>(values.data(), length));
+        EXPECT_TRUE(same(actual.hi, expected.hi)) << "hi";
+        EXPECT_TRUE(same(actual.lo, expected.lo)) << "lo";
+        if (from_empty) {
+          EXPECT_TRUE(same(
+              double_double_sum(std::span<const double>(values.data(), length)),
+              expected.hi));
+        }
+      }
+    }
   }
 }
 

@@ -59,21 +59,48 @@ def fast_two_sum(a, b):
     return s, b - (s - a)
 
 
-def double_double(values):
-    """A (hi, lo) accumulator, each value added by DWPlusFP (Algorithm 4 of
+def dd_add(hi, lo, x):
+    """One value added to the pair (hi, lo) by DWPlusFP (Algorithm 4 of
     Joldes, Muller, Popescu, Tight and rigorous error bounds for basic
-    building blocks of double-word arithmetic, ACM TOMS 44(2), 2017); the
-    result is RN(hi + lo), which is hi."""
-    hi, lo = 0.0, 0.0
-    for x in values:
-        s, e = two_sum(hi, x)
-        if not math.isfinite(s):
-            hi, lo = s, 0.0
-            continue
-        hi, lo = fast_two_sum(s, e + lo)
-        if not math.isfinite(hi):
-            lo = 0.0
-    return hi
+    building blocks of double-word arithmetic, ACM TOMS 44(2), 2017)."""
+    s, e = two_sum(hi, x)
+    if not math.isfinite(s):
+        return s, 0.0
+    hi, lo = fast_two_sum(s, e + lo)
+    return (hi, lo) if math.isfinite(hi) else (hi, 0.0)
+
+
+def dd_merge(a, b):
+    """Two pairs added by AccurateDWPlusDW (Algorithm 6 of the same paper):
+    the high parts and the low parts each by TwoSum, then two
+    renormalisations."""
+    sh, sl = two_sum(a[0], b[0])
+    if not math.isfinite(sh):
+        return sh, 0.0
+    th, tl = two_sum(a[1], b[1])
+    vh, vl = fast_two_sum(sh, sl + th)
+    if not math.isfinite(vh):
+        return vh, 0.0
+    zh, zl = fast_two_sum(vh, tl + vl)
+    return (zh, zl) if math.isfinite(zh) else (zh, 0.0)
+
+
+def double_double_lanes(values):
+    """The pair of a run: four lanes, value i added to lane i mod 4 by
+    dd_add, then merged as ((l0 + l1) + (l2 + l3)) into the sum of
+    nothing."""
+    lanes = [(0.0, 0.0)] * 4
+    for i, x in enumerate(values):
+        lanes[i % 4] = dd_add(*lanes[i % 4], x)
+    merged = dd_merge(dd_merge(lanes[0], lanes[1]),
+                      dd_merge(lanes[2], lanes[3]))
+    return dd_merge((0.0, 0.0), merged)
+
+
+def double_double(values):
+    """The double-double sum of a run of values: RN(hi + lo) of its pair
+    (double_double_lanes), which is hi."""
+    return double_double_lanes(values)[0]
 
 
 def exact_fraction(values):
@@ -134,6 +161,8 @@ ERROR_BOUNDS = {
     # errors e_i of the running sum are at most u (1 + gamma(n)) a each:
     # below 2 n^2 u^2 a for n u < 0.01.
     "compensated": lambda s, a, n: Fraction(U) * abs(s) + 2 * n * n * Fraction(U) ** 2 * a,
-    # u|s| + 2 u^2 of every partial sum (DWPlusFP), with room: 4 n u^2 a.
+    # u|s| + 2 u^2 of every lane's partial sum (DWPlusFP) + 3.01 u^2 a for
+    # each of the four merges, with room: 4 n u^2 a (the merges of lanes
+    # of one value each are exact).
     "double_double": lambda s, a, n: Fraction(U) * abs(s) + 4 * n * Fraction(U) ** 2 * a,
 }
