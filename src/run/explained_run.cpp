@@ -70,24 +70,30 @@ void prepare_explained_run(ExplainedRun &run, const RunOptions &options) {
     run.plot_path = full_path_name(options.plot);
 }
 
-void observe_first_reading(ExplainedRun &run, const DatasetArray &first) {
-  run.first_tokens.start.assign(kDatasetSize, 0);
-  run.first_tokens.size.assign(kDatasetSize, 0);
-  run.tokens = &run.first_tokens;
-  run.file = &run.first_file;
-  run.base = first.data();
+namespace {
+
+// Points the observer at `tokens` and `file`, for the reading into the
+// matrix at `base`: every element starts with no token.
+void observe_reading(ExplainedRun &run, ReadingTokens &tokens,
+                     FileIdentity *file, const double *base) {
+  tokens.start.assign(kDatasetSize, 0);
+  tokens.size.assign(kDatasetSize, 0);
+  run.tokens = &tokens;
+  run.file = file;
+  run.base = base;
   run.observer = TokenObserver{note_token, &run};
+}
+
+} // namespace
+
+void observe_first_reading(ExplainedRun &run, const DatasetArray &first) {
+  observe_reading(run, run.first_tokens, &run.first_file, first.data());
 }
 
 void keep_first_reading(ExplainedRun &run, const DatasetArray &first,
                         const DatasetArray &second) {
   run.first = first;
-  run.second_tokens.start.assign(kDatasetSize, 0);
-  run.second_tokens.size.assign(kDatasetSize, 0);
-  run.tokens = &run.second_tokens;
-  run.file = &run.second_file;
-  run.base = second.data();
-  run.observer = TokenObserver{note_token, &run};
+  observe_reading(run, run.second_tokens, &run.second_file, second.data());
 }
 
 int finish_explained_run(ExplainedRun &run, const RunOptions &options,
