@@ -345,33 +345,33 @@ std::string dyadic_decimal(bool negative, std::uint64_t high, std::uint64_t low,
   return decimal_of(negative && (high | low) != 0, words, 2, exponent);
 }
 
-TopBits top_bits(const ExactSum &sum) {
-  std::uint64_t mag[ExactSum::kWords];
-  magnitude(sum, mag);
-  const int top = highest_bit(mag, ExactSum::kWords);
-  if (top < 0)
-    return {};
-  return {bits_at(mag, ExactSum::kWords, top - 63),
-          top - 63 + kExactSumLowExponent};
-}
+namespace {
 
-TopBits top_bits_up(const ExactSum &sum) {
+// The top 64 bits of the sum's magnitude (none for zero), one unit more
+// when `up` and a bit below them is set.
+TopBits top_bits_of(const ExactSum &sum, bool up) {
   std::uint64_t mag[ExactSum::kWords];
   magnitude(sum, mag);
   const int top = highest_bit(mag, ExactSum::kWords);
   if (top < 0)
     return {};
-  // 1. The top 64 bits, as top_bits takes them.
+  // 1. The top 64 bits.
   TopBits t{bits_at(mag, ExactSum::kWords, top - 63),
             top - 63 + kExactSumLowExponent};
-  // 2. One more unit when a bit below them is set; a carry out of the 64
-  // bits leaves 2^64 = 2^63 * 2.
-  if (top > 63 && any_bit_below(mag, top - 63) && ++t.m == 0) {
+  // 2. Rounded up: one more unit when a bit below them is set; a carry out
+  // of the 64 bits leaves 2^64 = 2^63 * 2.
+  if (up && top > 63 && any_bit_below(mag, top - 63) && ++t.m == 0) {
     t.m = std::uint64_t{1} << 63;
     ++t.exponent;
   }
   return t;
 }
+
+} // namespace
+
+TopBits top_bits(const ExactSum &sum) { return top_bits_of(sum, false); }
+
+TopBits top_bits_up(const ExactSum &sum) { return top_bits_of(sum, true); }
 
 int compare_magnitudes(const ExactSum &a, int scale_a, const ExactSum &b,
                        int scale_b) {
