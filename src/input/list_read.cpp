@@ -109,18 +109,18 @@ int skip_quoted_item(RecordInput &in, int quote) {
 }
 
 // The window lane: the short plain tokens from the position on (its byte
-// is a token's first), stored by `store` (its element's index from
-// `column`, its ShortTokenDigits) into column[0], column[1], ... while each
-// is ended by a blank or by the record's line feed and the next one starts
-// right after that blank, at most `room` of them, and shown to `seen` (the
-// index, its text and length). Returns how many were stored:
+// is a token's first), stored into column[0], column[1], ... while each is
+// ended by a blank or by the record's line feed and the next one starts
+// right after that blank, at most `room` of them, each converted by
+// `convert` (ShortTokenDigits -> double) and shown to `seen` (its element's
+// index from `column`, its text and length). Returns how many were stored:
 // 0 when the token at the position is no short plain token, and the
 // position has not moved; else the position is on the byte that ended the
 // last one. Each token would leave the state of the read as the last one
 // leaves it; the caller sets it once.
-template <class Store, class Seen>
-int read_window_run(RecordInput &in, int room, const Store &store,
-                    const Seen &seen) {
+template <class Convert, class Seen>
+int read_window_run(RecordInput &in, double *column, int room,
+                    const Convert &convert, const Seen &seen) {
   // A window's 64 bytes, and the 16 bytes a token is read from, which
   // start within the window, lie within the buffered bytes and the slack:
   // a window starts at a buffered byte or at the sentinel.
@@ -137,7 +137,7 @@ int read_window_run(RecordInput &in, int room, const Store &store,
       ShortTokenDigits digits;
       if (!short_token_digits(window + from, at - from, digits))
         goto done;
-      store(stored, digits);
+      column[stored] = convert(digits);
       seen(stored, window + from, at - from);
       ++stored;
       last_end = start + at;
@@ -157,41 +157,24 @@ done:
 
 // The same under `setting`, a constant of its own loop for each of the
 // run's two settings, told to `observer` when there is one.
-constexpr auto kUnseen = [](int, const char *, unsigned) {};
-
 template <X87Setting kSetting>
 int read_window_run(RecordInput &in, double *column, int room,
                     const TokenObserver *observer) {
-  const auto store = [column](int k, const ShortTokenDigits &d) {
-    column[k] = short_token_to_binary64(d, kSetting);
+  const auto convert = [](const ShortTokenDigits &d) {
+    return short_token_to_binary64(d, kSetting);
   };
   if (observer == nullptr)
-    return read_window_run(in, room, store, kUnseen);
+    return read_window_run(in, column, room, convert,
+                           [](int, const char *, unsigned) {});
   return read_window_run(
-      in, room, store,
+      in, column, room, convert,
       [column, observer](int k, const char *text, unsigned length) {
         observer->seen(observer->context, column + k, 1, text, length);
       });
 }
 
-// The same for a read that keeps the 64-bit values in `column64`.
-int read_window_run_keeping(RecordInput &in, double *column, double *column64,
-                            int room) {
-  return read_window_run(
-      in, room,
-      [column, column64](int k, const ShortTokenDigits &d) {
-        const UnderBothSettings values = short_token_to_binary64_both(d);
-        column[k] = values.nearest53;
-        column64[k] = values.nearest64;
-      },
-      kUnseen);
-}
-
 int read_window_run(RecordInput &in, double *column, int room,
-                    X87Setting setting, const TokenObserver *observer,
-                    double *column64) {
-  if (column64 != nullptr)
-    return read_window_run_keeping(in, column, column64, room);
+                    X87Setting setting, const TokenObserver *observer) {
   if (setting == kX87Nearest53)
     return read_window_run<kX87Nearest53>(in, column, room, observer);
   return read_window_run<kX87Nearest64>(in, column, room, observer);
@@ -204,15 +187,12 @@ int scan_from(RecordInput &in, ListReadState &state, ListItem &item,
 int scan_number_item(RecordInput &in, ListReadState &state, ListItem &item,
                      bool repeat_allowed) {
   NumberToken token;
-  token.keep_nearest64 = state.keep_nearest64;
   if (const int error = scan_number_token(in, state.setting, token))
     return error;
   state.last_nonblank_comma = false;
   if (!token.repeat) {
     item.kind = ListItem::kNumber;
     item.value = token.value;
-    item.value64 = token.value64;
-    state.refused64 = state.refused64 || token.refused64;
     return 0;
   }
   // "r*": no repeat inside a pair or after another repeat count.
@@ -392,15 +372,12 @@ int scan_item(RecordInput &in, ListReadState &state, ListItem &item) {
 }
 
 int read_column(RecordInput &in, double *column, X87Setting setting,
-                TokenScan scan, const TokenObserver *observer,
-                KeptNearest64 *kept) {
+                TokenScan scan, const TokenObserver *observer) {
   // 1. A fresh state at the start of the next record: every read starts on
   // a new line, and whatever followed the last value of the previous read
   // on its line is passed over unread.
   ListReadState state;
   state.setting = setting;
-  state.keep_nearest64 = kept != nullptr;
-  double *const column64 = kept != nullptr ? kept->column : nullptr;
   if (const int error = next_record(in))
     return error;
   // 2. The 120 elements in order.
@@ -409,11 +386,8 @@ int read_column(RecordInput &in, double *column, X87Setting setting,
       break; // this and every later element stay as they are
     if (state.remaining_repeat > 0) {
       --state.remaining_repeat;
-      if (state.current_item.kind == ListItem::kNumber) {
+      if (state.current_item.kind == ListItem::kNumber)
         column[k] = state.current_item.value;
-        if (column64 != nullptr)
-          column64[k] = state.current_item.value64;
-      }
       state.new_record = false;
       continue;
     }
@@ -424,8 +398,7 @@ int read_column(RecordInput &in, double *column, X87Setting setting,
     // The common case, short plain numbers after blanks, in the window lane.
     if (scan == TokenScan::window_lane_first) {
       if (const int stored = read_window_run(
-              in, column + k, kValuesPerRecord - k, setting, observer,
-              column64 != nullptr ? column64 + k : nullptr);
+              in, column + k, kValuesPerRecord - k, setting, observer);
           stored > 0) {
         k += stored - 1;
         if (stored > 1) { // the state as the last element leaves it
@@ -433,8 +406,7 @@ int read_column(RecordInput &in, double *column, X87Setting setting,
           state.crossed_after_data = false;
         }
         state.last_nonblank_comma = false;
-        state.current_item = ListItem{ListItem::kNumber, column[k], 1,
-                                      column64 != nullptr ? column64[k] : 0.0};
+        state.current_item = ListItem{ListItem::kNumber, column[k], 1};
         state.remaining_repeat = 0;
         state.new_record = false;
         continue;
@@ -447,8 +419,6 @@ int read_column(RecordInput &in, double *column, X87Setting setting,
       return kErrorListSyntax; // "(" followed by a null value or a slash
     if (item.kind == ListItem::kNumber) {
       column[k] = item.value;
-      if (column64 != nullptr)
-        column64[k] = item.value64;
       if (observer != nullptr)
         report_token(in, *observer, column + k, item.repeat);
     } else if (item.kind == ListItem::kSlash)
@@ -463,8 +433,6 @@ int read_column(RecordInput &in, double *column, X87Setting setting,
   }
   // 3. The read is over: a remaining repeat count, the rest of the record
   // and any pending comma are dropped with the state.
-  if (kept != nullptr && state.refused64)
-    kept->refused = true;
   return 0;
 }
 

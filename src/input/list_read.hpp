@@ -18,16 +18,11 @@ struct ListItem {
   enum Kind { kNull, kNumber, kSlash } kind = kNull;
   double value = 0.0;      // the converted number (kNumber)
   std::int32_t repeat = 1; // elements that take the item, at least 1
-  double value64 = 0.0;    // the number under kX87Nearest64, when kept
 };
 
 // The state of one read, created cleared when the read starts.
 struct ListReadState {
   X87Setting setting; // the numbers are converted under it (set by the read)
-  // The numbers are converted under kX87Nearest64 too (a read that keeps
-  // them); `refused64` once that setting refuses one.
-  bool keep_nearest64 = false;
-  bool refused64 = false;
   std::int32_t remaining_repeat = 0; // further elements taking current_item
   ListItem current_item;
   bool comma_seen = false;         // a separating comma since the element began
@@ -64,25 +59,14 @@ struct TokenObserver {
 // two routes on the same bytes).
 enum class TokenScan { window_lane_first, general_only };
 
-// Where a read under kX87Nearest53 also keeps each value it stores as
-// kX87Nearest64 converts it, for a second reading of the same bytes:
-// `column`, 120 elements stored and left alone as the read's own are, and
-// `refused`, set when that setting refuses a token the read's accepts.
-struct KeptNearest64 {
-  double *column;
-  bool refused = false;
-};
-
 // One list-directed read into `column` (120 elements): starts at the next
 // record, stores each value as it is read and leaves null elements and
 // those after a slash unchanged; numbers are converted under the x87
 // setting `setting`. Returns 0, or the error number, with the elements
 // stored before the error kept. An observer, when given, is told of every
-// number the read stores, by whichever scanner took its token. A read
-// given `kept` (under kX87Nearest53, with no observer) fills it too.
+// number the read stores, by whichever scanner took its token.
 int read_column(RecordInput &in, double *column, X87Setting setting,
                 TokenScan scan = TokenScan::window_lane_first,
-                const TokenObserver *observer = nullptr,
-                KeptNearest64 *kept = nullptr);
+                const TokenObserver *observer = nullptr);
 
 } // namespace sshsum

@@ -21,18 +21,12 @@ bool ends_value_word(int c) {
 // Converts the first `length` pinned bytes and unpins them.
 int convert(RecordInput &in, std::size_t length, X87Setting setting,
             NumberToken &token) {
-  const char *const text = in.buffer + in.pin;
+  const Binary64Conversion result =
+      text_to_binary64(in.buffer + in.pin, length, setting);
   in.pin = kNoPin;
-  const Binary64Conversion result = text_to_binary64(text, length, setting);
   if (result.status != ConversionStatus::ok)
     return kErrorInputConversion; // malformed (3) or too large (8)
   token.value = result.value;
-  if (token.keep_nearest64) {
-    const Binary64Conversion nearest64 =
-        text_to_binary64(text, length, kX87Nearest64);
-    token.value64 = nearest64.value;
-    token.refused64 = nearest64.status != ConversionStatus::ok;
-  }
   return 0;
 }
 

@@ -12,11 +12,6 @@ struct NumberToken {
   bool repeat = false;    // the token ended at "*"; the position is on it
   double value = 0.0;     // the converted value (not a repeat)
   std::int32_t count = 0; // the repeat count as written (a repeat)
-  // Set by the caller to have a value converted under kX87Nearest64 too:
-  // then `value64`, or `refused64` when that setting refuses it.
-  bool keep_nearest64 = false;
-  double value64 = 0.0;
-  bool refused64 = false;
 };
 
 // Scans the number token that starts at the position, checking the byte

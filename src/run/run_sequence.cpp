@@ -19,7 +19,6 @@
 #include "run/explained_run.hpp"
 #include "run/unit_reader.hpp"
 
-#include <cstddef>
 #include <cstring>
 #include <memory>
 
@@ -31,21 +30,24 @@ constexpr char kDataFile[] = "ssh.dat";
 constexpr char kReportFile[] = "ssh.rez";
 
 // Everything the run owns, zero from the start (no page of it is touched
-// before it is used): ssh and ssh_ext (the matrix of the second reading)
-// all +0.0, `file_name` 260 zero bytes.
+// before it is used): ssh all +0.0, `file_name` 260 zero bytes.
 struct RunState {
   DatasetArray ssh;
-  DatasetArray ssh_ext;
   char dialog_title[kDialogTitleLength] = {};
   char file_name[kFileNameLength] = {};
   int chooser_result = 0; // kept, never looked at
   SumResults results;
-  KeptReading first_reading; // for a second reading of the same bytes
 };
 constinit RunState run;
-// Both matrices in one run of pages, made present in one request.
-static_assert(offsetof(RunState, ssh_ext) ==
-              offsetof(RunState, ssh) + sizeof(DatasetArray));
+
+// ssh_ext, the matrix of the second reading, starts as all +0.0 like ssh.
+// ssh is never looked at after the binary128 sums, so ssh_ext takes its
+// place, cleared first: the values a second reading leaves unset (after a
+// slash, or null values) are +0.0, as in a matrix of its own.
+DatasetArray &reuse_as_ssh_ext(DatasetArray &ssh) {
+  std::memset(ssh.data(), 0, sizeof ssh.values);
+  return ssh;
+}
 
 // The title field: the text, a NUL, then blanks to its 80 characters.
 void set_dialog_title(char (&field)[kDialogTitleLength]) {
@@ -53,15 +55,13 @@ void set_dialog_title(char (&field)[kDialogTitleLength]) {
   std::memcpy(field, kTitle, sizeof kTitle); // with its NUL
 }
 
-// The data unit opened on the file named by the first `length` bytes of
-// `name`, read by `read` (given the unit, at the start of its file), and
-// closed.
-template <class Read>
+// The numbers are converted under `setting`, the x87 setting the run has
+// made in the control word for this reading.
 void read_data_file(const char *name, std::size_t length, const char *status,
-                    const Read &read) {
-  const UnitRecord &unit =
-      open_unit(kDataUnit, name, length, status, "formatted");
-  read(unit);
+                    X87Setting setting, DatasetArray &into,
+                    const TokenObserver *observer = nullptr) {
+  UnitRecord &unit = open_unit(kDataUnit, name, length, status, "formatted");
+  read_dataset(unit, into, setting, observer);
   close_unit(kDataUnit);
 }
 
@@ -110,21 +110,13 @@ int run_program(const RunOptions &options) {
   hold_current_folder();
   will_read_file(kDataFile, std::strlen(kDataFile));
   will_write_report(kReportFile, std::strlen(kReportFile));
-  // 3-5. The chosen file, read into ssh (whose pages, and those of
-  // ssh_ext, are first made present in one request, not one fault at a
-  // time). Unless the run explains itself, the reading is kept for stage
-  // 12: its bytes, and each value as the 64-bit setting converts it, in
-  // ssh_ext.
-  make_pages_present(run.ssh.data(), 2 * sizeof(DatasetArray));
+  // 3-5. The chosen file, read into ssh (whose pages are first made
+  // present in one request, not one fault at a time).
+  make_pages_present(run.ssh.data(), sizeof run.ssh.values);
   if (explained)
     observe_first_reading(*explained, run.ssh);
-  read_data_file(
-      run.file_name, sizeof run.file_name, "OLD", [&](const UnitRecord &unit) {
-        if (explained)
-          read_dataset(unit, run.ssh, kX87Nearest53, &explained->observer);
-        else
-          read_dataset_keeping(unit, run.ssh, run.ssh_ext, run.first_reading);
-      });
+  read_data_file(run.file_name, sizeof run.file_name, "OLD", kX87Nearest53,
+                 run.ssh, explained ? &explained->observer : nullptr);
   // 6. The report file, which must not be a file the run reads: the
   // chosen file, or "ssh.dat" of this folder.
   open_unit(kReportUnit, kReportFile, std::strlen(kReportFile), "unknown",
@@ -153,18 +145,11 @@ int run_program(const RunOptions &options) {
   // 11. The x87 unit to a 64-bit significand.
   set_x87_precision(x87_control_bits(kX87Nearest64));
   // 12. "ssh.dat" of the current directory, read again into ssh_ext.
-  // Where its bytes are those of the first reading, the values kept from
-  // that reading are the ones this one gives.
   if (explained)
-    keep_first_reading(*explained, run.ssh, run.ssh_ext);
-  read_data_file(
-      kDataFile, std::strlen(kDataFile), "old", [&](const UnitRecord &unit) {
-        if (explained)
-          read_dataset(unit, run.ssh_ext, kX87Nearest64, &explained->observer);
-        else
-          read_dataset_again(unit, run.first_reading, run.ssh_ext);
-      });
-  const DatasetArray &ssh_ext = run.ssh_ext;
+    keep_first_reading(*explained, run.ssh, run.ssh);
+  DatasetArray &ssh_ext = reuse_as_ssh_ext(run.ssh);
+  read_data_file(kDataFile, std::strlen(kDataFile), "old", kX87Nearest64,
+                 ssh_ext, explained ? &explained->observer : nullptr);
   // 13. sum_row_10, then sum_col_10.
   r.sum_row_10 = interleaved_sum(ssh_ext, VisitingOrder::storage);
   r.sum_col_10 = interleaved_sum(ssh_ext, VisitingOrder::storage);

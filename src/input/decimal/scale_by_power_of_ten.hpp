@@ -43,13 +43,6 @@ double scale_by_power_of_ten_emulated(double operand, int t,
 double quotient_left_by_check(double operand, unsigned places,
                               double q) noexcept;
 
-// The 64-bit setting's quotient from the checked one: its value where the
-// check clears, else quotient_left_by_check.
-inline double nearest64_quotient(double operand, unsigned places,
-                                 const CheckedQuotient &q) noexcept {
-  return q.clear ? q.value : quotient_left_by_check(operand, places, q.value);
-}
-
 inline double scale_by_power_of_ten(double operand, int t,
                                     X87Setting setting) noexcept {
   const auto places = static_cast<unsigned>(t < 0 ? -t : t);
@@ -58,28 +51,13 @@ inline double scale_by_power_of_ten(double operand, int t,
     return t > 0 ? operand * kExactPowersOfTen[places]
                  : operand / kExactPowersOfTen[places];
   // 2. A division under the 64-bit setting: the checked binary64 quotient.
-  if (kBinary64Arithmetic && t < 0)
-    return nearest64_quotient(
-        operand, places,
-        checked_quotient_64(operand, places, kExactPowersOfTen[places]));
-  // 3. The rest: the x87 operation.
-  return x87_operation(operand, t, setting);
-}
-
-// The operation's result under each of the two settings, for a reading
-// that keeps the 64-bit values beside its own: the contract above, twice.
-// A division takes one binary64 quotient for both (it is the 53-bit
-// result, and the 64-bit one wherever its check clears).
-inline UnderBothSettings scale_by_power_of_ten_both(double operand,
-                                                    int t) noexcept {
   if (kBinary64Arithmetic && t < 0) {
-    const auto places = static_cast<unsigned>(-t);
     const CheckedQuotient q =
         checked_quotient_64(operand, places, kExactPowersOfTen[places]);
-    return {q.value, nearest64_quotient(operand, places, q)};
+    return q.clear ? q.value : quotient_left_by_check(operand, places, q.value);
   }
-  return {scale_by_power_of_ten(operand, t, kX87Nearest53),
-          scale_by_power_of_ten(operand, t, kX87Nearest64)};
+  // 3. The rest: the x87 operation.
+  return x87_operation(operand, t, setting);
 }
 
 } // namespace sshsum

@@ -56,37 +56,14 @@ struct ShortTokenDigits {
 // short path with few digits, M / 10^after_point under `setting`. No
 // digit dropped, no range rule can act. The sign is set last, by a bit
 // operation (the magnitude is positive).
-namespace short_token_detail {
-
-// M < 10^15 < 2^53: exact as a double, by a signed conversion.
-inline double operand(const ShortTokenDigits &digits) noexcept {
-  return static_cast<double>(static_cast<std::int64_t>(digits.m));
-}
-
-// The token's sign set on its (positive) magnitude.
-inline double signed_value(double magnitude, bool negative) noexcept {
-  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) |
-                               (std::uint64_t{negative} << 63));
-}
-
-} // namespace short_token_detail
-
 inline double short_token_to_binary64(const ShortTokenDigits &digits,
                                       X87Setting setting) noexcept {
-  using namespace short_token_detail;
-  return signed_value(
-      scale_by_power_of_ten(operand(digits), -digits.after_point, setting),
-      digits.negative);
-}
-
-// The values short_token_to_binary64 gives under each setting, at once.
-inline UnderBothSettings
-short_token_to_binary64_both(const ShortTokenDigits &digits) noexcept {
-  using namespace short_token_detail;
-  const UnderBothSettings scaled =
-      scale_by_power_of_ten_both(operand(digits), -digits.after_point);
-  return {signed_value(scaled.nearest53, digits.negative),
-          signed_value(scaled.nearest64, digits.negative)};
+  // M < 10^15 < 2^53: exact as a double, by a signed conversion.
+  const double m = static_cast<double>(static_cast<std::int64_t>(digits.m));
+  const double magnitude =
+      scale_by_power_of_ten(m, -digits.after_point, setting);
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) |
+                               (std::uint64_t{digits.negative} << 63));
 }
 
 } // namespace sshsum

@@ -21,12 +21,6 @@ inline constexpr X87Setting kX87Nearest64 = X87Setting::nearest64;
 
 inline constexpr std::uint16_t kX87SettingBits = 0x0F00; // bits 8 to 11
 
-// One value as each of the two settings gives it.
-struct UnderBothSettings {
-  double nearest53;
-  double nearest64;
-};
-
 // The control word bits 8 to 11 of a setting.
 constexpr std::uint16_t x87_control_bits(X87Setting setting) noexcept {
   return setting == kX87Nearest53 ? 0x0200 : 0x0300;
